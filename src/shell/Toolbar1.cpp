@@ -8,7 +8,8 @@
 
 namespace {
 
-const int kFixedSpaceWidth = 8;
+// Small enough that all ten buttons fit the main window's design width of 632.
+const int kFixedSpaceWidth = 4;
 
 } // namespace
 

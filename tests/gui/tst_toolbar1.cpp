@@ -300,12 +300,31 @@ private slots:
         QWidget *about = bar->widgetForAction(bar->tbAbout());
         QWidget *wrap = bar->widgetForAction(bar->tbWrapText());
         QVERIFY(flexible && fixed && about && wrap);
-        QCOMPARE(fixed->width(), 8);
+        QCOMPARE(fixed->width(), 4);
         // The flexible space takes up the room between Wrap and About.
         QVERIFY(flexible->width() > 200);
         QVERIFY(wrap->geometry().right() < flexible->geometry().left());
         QVERIFY(flexible->geometry().right() < about->geometry().left());
         QVERIFY(about->geometry().right() > bar->width() - 30);
+    }
+
+    // At the main window's design width no button is pushed into the toolbar's overflow menu.
+    void allButtonsFitTheDesignWidth()
+    {
+        QMainWindow window;
+        auto *bar = new Toolbar1(&window);
+        window.addToolBar(bar);
+        bar->setDropDownMenu(bar->tbEncode(), menuWith({QStringLiteral("to_hex")}));
+        bar->setDropDownMenu(bar->tbDecode(), menuWith({QStringLiteral("from_hex")}));
+        bar->setDropDownMenu(bar->tbHash(), menuWith({QStringLiteral("to_md5")}));
+        window.resize(632, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (QAction *item : bar->Items()) {
+            QWidget *widget = bar->widgetForAction(item);
+            QVERIFY2(widget && widget->isVisible(), qPrintable(item->objectName()));
+            QVERIFY(widget->geometry().right() < bar->width());
+        }
     }
 };
 
