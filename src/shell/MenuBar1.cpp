@@ -169,8 +169,8 @@ void MenuBar1::buildEditMenu()
     QAction *undo = addNamedItem(edit, kEditUndo, QStringLiteral("&Undo"),
                                  QKeySequence(Qt::CTRL | Qt::Key_Z));
     addNamedSeparator(edit, QStringLiteral("EditSeparator1"));
-    QAction *cut = addNamedItem(edit, kEditCut, QStringLiteral("Cu&t"),
-                                QKeySequence(Qt::CTRL | Qt::Key_X));
+    QAction *cut
+        = addNamedItem(edit, kEditCut, QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X));
     QAction *copy = addNamedItem(edit, kEditCopy, QStringLiteral("&Copy"),
                                  QKeySequence(Qt::CTRL | Qt::Key_C));
     QAction *paste = addNamedItem(edit, kEditPaste, QStringLiteral("&Paste"),
@@ -221,7 +221,7 @@ void MenuBar1::updateEditItems()
 
 void MenuBar1::enableAllEditItems()
 {
-    for (const QString &name : {kEditUndo, kEditCut, kEditCopy, kEditPaste, kEditSelectAll})
+    for (const QString &name : { kEditUndo, kEditCut, kEditCopy, kEditPaste, kEditSelectAll })
         item(name)->setEnabled(true);
 }
 

@@ -26,27 +26,24 @@ Toolbar1::Toolbar1(QWidget *parent)
                     QStringLiteral("Close the application."), NamedImages::control_power_blue());
     addDivider(QStringLiteral("ToolItem1"), Style::Separator);
     addDivider(QStringLiteral("ToolItem4"), Style::FixedSpace);
-    mOpenFile = addItem(QStringLiteral("tbOpenFile"), QStringLiteral("Open ..."),
-                        Style::PushButton, true, QStringLiteral("Select file to load"),
-                        NamedImages::folder_blue());
-    mSaveFile = addItem(QStringLiteral("tbSaveFile"), QStringLiteral("Save ..."),
-                        Style::PushButton, false, QStringLiteral("Save current data to file."),
-                        NamedImages::file_save_as());
+    mOpenFile = addItem(QStringLiteral("tbOpenFile"), QStringLiteral("Open ..."), Style::PushButton,
+                        true, QStringLiteral("Select file to load"), NamedImages::folder_blue());
+    mSaveFile
+        = addItem(QStringLiteral("tbSaveFile"), QStringLiteral("Save ..."), Style::PushButton,
+                  false, QStringLiteral("Save current data to file."), NamedImages::file_save_as());
     addDivider(QStringLiteral("ToolItem8"), Style::Separator);
     addDivider(QStringLiteral("ToolItem5"), Style::FixedSpace);
     mEncode = addItem(
         QStringLiteral("tbEncode"), QStringLiteral("Encode"), Style::DropDown, false,
         QStringLiteral("Encode current data using the selected encoder (default: base64)."),
         NamedImages::encode());
-    mDecode = addItem(QStringLiteral("tbDecode"), QStringLiteral("Decode"), Style::DropDown,
-                      false,
+    mDecode = addItem(QStringLiteral("tbDecode"), QStringLiteral("Decode"), Style::DropDown, false,
                       QStringLiteral("Decode current text using the selected decoder to its "
                                      "original representation (default: base64)."),
                       NamedImages::decode());
-    mHash = addItem(
-        QStringLiteral("tbHash"), QStringLiteral("Hash"), Style::DropDown, false,
-        QStringLiteral("Generate hash value for loaded/entered data (default: MD5)."),
-        NamedImages::hash());
+    mHash = addItem(QStringLiteral("tbHash"), QStringLiteral("Hash"), Style::DropDown, false,
+                    QStringLiteral("Generate hash value for loaded/entered data (default: MD5)."),
+                    NamedImages::hash());
     addDivider(QStringLiteral("ToolItem7"), Style::FixedSpace);
     addDivider(QStringLiteral("ToolItem3"), Style::Separator);
     mUndo = addItem(QStringLiteral("tbUndo"), QStringLiteral("Undo"), Style::PushButton, false,
@@ -62,8 +59,8 @@ Toolbar1::Toolbar1(QWidget *parent)
                      QStringLiteral("About this application"), NamedImages::info_rhombus());
 }
 
-QAction *Toolbar1::addItem(const QString &name, const QString &caption, Style style,
-                           bool enabled, const QString &helpTag, const QPixmap &icon)
+QAction *Toolbar1::addItem(const QString &name, const QString &caption, Style style, bool enabled,
+                           const QString &helpTag, const QPixmap &icon)
 {
     auto *item = new QAction(QIcon(icon), caption, this);
     item->setObjectName(name);
@@ -128,7 +125,8 @@ void Toolbar1::setDropDownMenu(QAction *item, QMenu *menu)
     if (!menu->parent())
         menu->setParent(this, menu->windowFlags());
     disconnect(mMenuConnections.take(item));
-    mMenuConnections.insert(item, connect(menu, &QMenu::triggered, this, [this, item](QAction *entry) {
+    mMenuConnections.insert(item,
+                            connect(menu, &QMenu::triggered, this, [this, item](QAction *entry) {
                                 emit DropDownMenuAction(item, entry);
                             }));
 }

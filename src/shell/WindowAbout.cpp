@@ -16,8 +16,8 @@ const int kTitleFontSize = 20;
 // The smaller system font: the application font two pixels smaller.
 const int kSmallFontStep = 2;
 
-QLabel *makeLabel(QWidget *parent, const QString &name, const QRect &geometry,
-                  const QString &text, bool multiline)
+QLabel *makeLabel(QWidget *parent, const QString &name, const QRect &geometry, const QString &text,
+                  bool multiline)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -45,8 +45,9 @@ WindowAbout *WindowAbout::Instance()
 }
 
 WindowAbout::WindowAbout()
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                           | Qt::WindowCloseButtonHint)
+    : QDialog(nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                  | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("WindowAbout"));
     setWindowTitle(QStringLiteral("About"));
@@ -74,8 +75,8 @@ void WindowAbout::CreateControls()
     titleFont.setPixelSize(kTitleFontSize);
     mLabel1->setFont(titleFont);
 
-    mLabel2 = makeLabel(this, QStringLiteral("Label2"), QRect(130, 58, 266, 43),
-                        AppVersion::Notice, true);
+    mLabel2 = makeLabel(this, QStringLiteral("Label2"), QRect(130, 58, 266, 43), AppVersion::Notice,
+                        true);
 
     mAppVersion = makeLabel(this, QStringLiteral("lbAppVersion"), QRect(130, 99, 249, 20),
                             QStringLiteral("Version"), false);
@@ -101,10 +102,9 @@ void WindowAbout::Event_Open()
 {
     // Outside a Vexlor App (a test's plain QApplication) the built-in version data stand in.
     const App *app = App::Instance();
-    const QString text = app ? AppVersion::VersionText(app->MajorVersion(), app->MinorVersion(),
-                                                       app->PatchVersion())
-                             : AppVersion::VersionText(AppVersion::Major, AppVersion::Minor,
-                                                       AppVersion::Patch);
+    const QString text = app
+        ? AppVersion::VersionText(app->MajorVersion(), app->MinorVersion(), app->PatchVersion())
+        : AppVersion::VersionText(AppVersion::Major, AppVersion::Minor, AppVersion::Patch);
     mAppVersion->setText(text);
 }
 

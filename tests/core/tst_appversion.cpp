@@ -21,12 +21,12 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("Vexlor's own") << AppVersion::Major << AppVersion::Minor << AppVersion::Patch
                                       << QStringLiteral("Version 1.2.0");
-        QTest::newRow("two-digit minor") << qint64(1) << qint64(12) << qint64(0)
-                                         << QStringLiteral("Version 1.12.0");
-        QTest::newRow("no grouping") << qint64(1234567) << qint64(0) << qint64(10)
-                                     << QStringLiteral("Version 1234567.0.10");
-        QTest::newRow("beyond 32 bits")
-            << qint64(5000000000) << qint64(7) << qint64(3) << QStringLiteral("Version 5000000000.7.3");
+        QTest::newRow("two-digit minor")
+            << qint64(1) << qint64(12) << qint64(0) << QStringLiteral("Version 1.12.0");
+        QTest::newRow("no grouping")
+            << qint64(1234567) << qint64(0) << qint64(10) << QStringLiteral("Version 1234567.0.10");
+        QTest::newRow("beyond 32 bits") << qint64(5000000000) << qint64(7) << qint64(3)
+                                        << QStringLiteral("Version 5000000000.7.3");
     }
 
     void versionText()

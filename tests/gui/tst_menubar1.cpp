@@ -44,10 +44,7 @@ struct ScintillaEditor : Editor
         w->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
         w->setCursorPosition(0, 0);
     }
-    void insert(const QString &text) override
-    {
-        w->insert(text);
-    }
+    void insert(const QString &text) override { w->insert(text); }
     void selectAll() override { w->selectAll(); }
     QString selectedText() override { return w->selectedText(); }
     void setReadOnly(bool readOnly) override { w->setReadOnly(readOnly); }
@@ -142,8 +139,8 @@ Qt::Key keyOf(const QString &command)
     return Qt::Key_A;
 }
 
-const QStringList kEditorKinds{QStringLiteral("scintilla"), QStringLiteral("lineedit"),
-                               QStringLiteral("plaintext")};
+const QStringList kEditorKinds { QStringLiteral("scintilla"), QStringLiteral("lineedit"),
+                                 QStringLiteral("plaintext") };
 
 } // namespace
 
@@ -169,9 +166,9 @@ private slots:
         QTest::addColumn<bool>("separator");
         auto row = [](const char *menu, int position, const char *name, const char *text,
                       const char *shortcut, bool separator = false) {
-            QTest::newRow(name) << QString::fromLatin1(menu) << position << QString::fromLatin1(name)
-                                << QString::fromLatin1(text) << QString::fromLatin1(shortcut)
-                                << separator;
+            QTest::newRow(name) << QString::fromLatin1(menu) << position
+                                << QString::fromLatin1(name) << QString::fromLatin1(text)
+                                << QString::fromLatin1(shortcut) << separator;
         };
         row("", 0, "FileMenu", "&File", "");
         row("FileMenu", 0, "mnuFileOpen", "Open ...", "Ctrl+O");
@@ -199,8 +196,8 @@ private slots:
 
         MenuBar1 *bar = MenuBar1::Instance();
         QCOMPARE(bar->actions().size(), 2);
-        const QList<QAction *> siblings =
-            menu.isEmpty() ? bar->actions() : bar->item(menu)->menu()->actions();
+        const QList<QAction *> siblings
+            = menu.isEmpty() ? bar->actions() : bar->item(menu)->menu()->actions();
         QCOMPARE(siblings.size(), menu.isEmpty() ? 2 : menu == QLatin1String("FileMenu") ? 3 : 8);
         QAction *action = siblings.at(position);
         QCOMPARE(action->objectName(), name);
@@ -257,15 +254,16 @@ private slots:
         QTest::addColumn<QString>("expectedSelection");
         QTest::addColumn<QString>("expectedClipboard");
         for (const QString &kind : kEditorKinds) {
-            for (bool viaMenu : {false, true}) {
-                const QString how = kind + (viaMenu ? QStringLiteral(" menu ") : QStringLiteral(" key "));
+            for (bool viaMenu : { false, true }) {
+                const QString how
+                    = kind + (viaMenu ? QStringLiteral(" menu ") : QStringLiteral(" key "));
                 auto row = [&](const char *command) {
                     return &(QTest::newRow(qPrintable(how + QString::fromLatin1(command)))
                              << kind << QString::fromLatin1(command) << viaMenu);
                 };
-                *row("EditSelectAll") << QStringLiteral("hello") << QString() << false
-                                      << QStringLiteral("clip") << QStringLiteral("hello")
-                                      << QStringLiteral("hello") << QStringLiteral("clip");
+                *row("EditSelectAll")
+                    << QStringLiteral("hello") << QString() << false << QStringLiteral("clip")
+                    << QStringLiteral("hello") << QStringLiteral("hello") << QStringLiteral("clip");
                 // Pasted once, not twice by both the editor and the menu item.
                 *row("EditPaste") << QString() << QString() << false << QStringLiteral("xy")
                                   << QStringLiteral("xy") << QString() << QStringLiteral("xy");
@@ -340,23 +338,25 @@ private slots:
         QTest::addColumn<QList<bool>>("expected");
         for (const QString &kind : kEditorKinds) {
             auto row = [&](const char *what) {
-                return &(QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QString::fromLatin1(what)))
-                         << kind);
+                return &(
+                    QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QString::fromLatin1(what)))
+                    << kind);
             };
             *row("empty") << QString() << false << false << QString() << false << false
-                          << QList<bool>{false, false, false, false, false};
+                          << QList<bool> { false, false, false, false, false };
             *row("text") << QStringLiteral("abc") << false << false << QString() << false << false
-                         << QList<bool>{false, false, false, false, true};
+                         << QList<bool> { false, false, false, false, true };
             *row("selection") << QStringLiteral("abc") << false << true << QString() << false
-                              << false << QList<bool>{false, true, true, false, true};
+                              << false << QList<bool> { false, true, true, false, true };
             *row("clipboard") << QString() << false << false << QStringLiteral("x") << false
-                              << false << QList<bool>{false, false, false, true, false};
+                              << false << QList<bool> { false, false, false, true, false };
             *row("typed") << QString() << true << false << QString() << false << false
-                          << QList<bool>{true, false, false, false, true};
+                          << QList<bool> { true, false, false, false, true };
             *row("read-only") << QStringLiteral("abc") << false << true << QStringLiteral("x")
-                              << true << false << QList<bool>{false, false, true, false, true};
-            *row("button focused") << QStringLiteral("abc") << true << true << QStringLiteral("x")
-                                   << false << true << QList<bool>{false, false, false, false, false};
+                              << true << false << QList<bool> { false, false, true, false, true };
+            *row("button focused")
+                << QStringLiteral("abc") << true << true << QStringLiteral("x") << false << true
+                << QList<bool> { false, false, false, false, false };
         }
     }
 
@@ -386,9 +386,9 @@ private slots:
         if (focusButton)
             f.button->setFocus();
 
-        const QStringList names{QStringLiteral("EditUndo"), QStringLiteral("EditCut"),
-                                QStringLiteral("EditCopy"), QStringLiteral("EditPaste"),
-                                QStringLiteral("EditSelectAll")};
+        const QStringList names { QStringLiteral("EditUndo"), QStringLiteral("EditCut"),
+                                  QStringLiteral("EditCopy"), QStringLiteral("EditPaste"),
+                                  QStringLiteral("EditSelectAll") };
         emit f.editMenu()->aboutToShow();
         for (int i = 0; i < names.size(); ++i)
             QVERIFY2(f.bar->item(names[i])->isEnabled() == expected[i], qPrintable(names[i]));

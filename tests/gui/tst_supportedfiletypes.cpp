@@ -122,10 +122,11 @@ private slots:
         QTest::addColumn<QString>("shownName");
         QTest::addColumn<QStringList>("files");
         QTest::newRow("all") << 0 << QStringLiteral("All Files (*.*)")
-                             << QStringList{QStringLiteral("Makefile"), QStringLiteral("data.bin"),
-                                            QStringLiteral("notes.txt")};
+                             << QStringList { QStringLiteral("Makefile"),
+                                              QStringLiteral("data.bin"),
+                                              QStringLiteral("notes.txt") };
         QTest::newRow("text") << 1 << QStringLiteral("Text Files (*.txt)")
-                              << QStringList{QStringLiteral("notes.txt")};
+                              << QStringList { QStringLiteral("notes.txt") };
     }
 
     void dialogFilterInFileDialog()
@@ -137,7 +138,7 @@ private slots:
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        for (const char *name : {"Makefile", "data.bin", "notes.txt"}) {
+        for (const char *name : { "Makefile", "data.bin", "notes.txt" }) {
             QFile file(dir.filePath(QString::fromLatin1(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }

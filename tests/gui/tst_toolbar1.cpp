@@ -80,7 +80,8 @@ private slots:
             QStringLiteral("Warp lines on window border."));
         row("ToolItem6", untitled, FlexibleSpace, true, QString());
         row("ToolItem2", untitled, Line, true, QString());
-        row("tbAbout", QStringLiteral("About"), Push, true, QStringLiteral("About this application"));
+        row("tbAbout", QStringLiteral("About"), Push, true,
+            QStringLiteral("About this application"));
     }
 
     void items()
@@ -111,20 +112,21 @@ private slots:
             QToolButton *button = buttonOf(bar, item);
             QVERIFY(button);
             QCOMPARE(button->text(), caption); // shown whole, "Open ..." included
-            QCOMPARE(button->popupMode(), kind == DropDown ? QToolButton::MenuButtonPopup
-                                                           : QToolButton::DelayedPopup);
+            QCOMPARE(button->popupMode(),
+                     kind == DropDown ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
         }
     }
 
     void buttonAccessors()
     {
         Toolbar1 bar;
-        const QList<QPair<QAction *, const char *>> pairs{
-            {bar.tbQuit(), "tbQuit"},         {bar.tbOpenFile(), "tbOpenFile"},
-            {bar.tbSaveFile(), "tbSaveFile"}, {bar.tbEncode(), "tbEncode"},
-            {bar.tbDecode(), "tbDecode"},     {bar.tbHash(), "tbHash"},
-            {bar.tbUndo(), "tbUndo"},         {bar.tbClear(), "tbClear"},
-            {bar.tbWrapText(), "tbWrapText"}, {bar.tbAbout(), "tbAbout"}};
+        const QList<QPair<QAction *, const char *>> pairs {
+            { bar.tbQuit(), "tbQuit" },         { bar.tbOpenFile(), "tbOpenFile" },
+            { bar.tbSaveFile(), "tbSaveFile" }, { bar.tbEncode(), "tbEncode" },
+            { bar.tbDecode(), "tbDecode" },     { bar.tbHash(), "tbHash" },
+            { bar.tbUndo(), "tbUndo" },         { bar.tbClear(), "tbClear" },
+            { bar.tbWrapText(), "tbWrapText" }, { bar.tbAbout(), "tbAbout" }
+        };
         for (const auto &[item, name] : pairs)
             QCOMPARE(item, bar.Item(QString::fromLatin1(name)));
         QCOMPARE(bar.Item(QStringLiteral("tbNothing")), nullptr);
@@ -142,8 +144,8 @@ private slots:
     void clickEmitsAction_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char *name : {"tbQuit", "tbOpenFile", "tbSaveFile", "tbEncode", "tbDecode",
-                                 "tbHash", "tbUndo", "tbClear", "tbAbout"})
+        for (const char *name : { "tbQuit", "tbOpenFile", "tbSaveFile", "tbEncode", "tbDecode",
+                                  "tbHash", "tbUndo", "tbClear", "tbAbout" })
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -153,9 +155,9 @@ private slots:
         Toolbar1 bar;
         QAction *item = bar.Item(name);
         item->setEnabled(true);
-        bar.setDropDownMenu(bar.tbEncode(), menuWith({QStringLiteral("to_hex")}));
-        bar.setDropDownMenu(bar.tbDecode(), menuWith({QStringLiteral("from_hex")}));
-        bar.setDropDownMenu(bar.tbHash(), menuWith({QStringLiteral("to_sha1")}));
+        bar.setDropDownMenu(bar.tbEncode(), menuWith({ QStringLiteral("to_hex") }));
+        bar.setDropDownMenu(bar.tbDecode(), menuWith({ QStringLiteral("from_hex") }));
+        bar.setDropDownMenu(bar.tbHash(), menuWith({ QStringLiteral("to_sha1") }));
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
 
@@ -170,7 +172,7 @@ private slots:
     void disabledButtonStaysSilent_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char *name : {"tbSaveFile", "tbEncode", "tbHash", "tbUndo"})
+        for (const char *name : { "tbSaveFile", "tbEncode", "tbHash", "tbUndo" })
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -178,8 +180,8 @@ private slots:
     {
         QFETCH(QString, name);
         Toolbar1 bar;
-        bar.setDropDownMenu(bar.tbEncode(), menuWith({QStringLiteral("to_hex")}));
-        bar.setDropDownMenu(bar.tbHash(), menuWith({QStringLiteral("to_sha1")}));
+        bar.setDropDownMenu(bar.tbEncode(), menuWith({ QStringLiteral("to_hex") }));
+        bar.setDropDownMenu(bar.tbHash(), menuWith({ QStringLiteral("to_sha1") }));
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
         QAction *item = bar.Item(name);
@@ -204,7 +206,7 @@ private slots:
         QToolButton *button = buttonOf(bar, bar.tbWrapText());
         QTest::mouseClick(button, Qt::LeftButton);
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(checkedWhenReported, (QList<bool>{true, false}));
+        QCOMPARE(checkedWhenReported, (QList<bool> { true, false }));
     }
 
     void menuChoiceEmitsDropDownMenuAction_data()
@@ -212,14 +214,14 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("selectors");
         QTest::addColumn<int>("choice");
-        QTest::newRow("encode") << QStringLiteral("tbEncode")
-                                << QStringList{QStringLiteral("to_base64"), QStringLiteral("to_hex")}
+        QTest::newRow("encode") << QStringLiteral(
+            "tbEncode") << QStringList { QStringLiteral("to_base64"), QStringLiteral("to_hex") }
                                 << 1;
         QTest::newRow("decode") << QStringLiteral("tbDecode")
-                                << QStringList{QStringLiteral("from_base64")} << 0;
+                                << QStringList { QStringLiteral("from_base64") } << 0;
         QTest::newRow("hash") << QStringLiteral("tbHash")
-                              << QStringList{QStringLiteral("to_crc32"), QStringLiteral("to_md5"),
-                                             QStringLiteral("to_SHA3_256")}
+                              << QStringList { QStringLiteral("to_crc32"), QStringLiteral("to_md5"),
+                                               QStringLiteral("to_SHA3_256") }
                               << 2;
     }
 
@@ -269,8 +271,8 @@ private slots:
     void replacedMenuNoLongerReports()
     {
         Toolbar1 bar;
-        QMenu *first = menuWith({QStringLiteral("to_hex")});
-        QMenu *second = menuWith({QStringLiteral("to_url")});
+        QMenu *first = menuWith({ QStringLiteral("to_hex") });
+        QMenu *second = menuWith({ QStringLiteral("to_url") });
         bar.setDropDownMenu(bar.tbEncode(), first);
         QPointer<QMenu> firstAlive(first);
         QAction *oldEntry = first->actions().at(0);
@@ -314,9 +316,9 @@ private slots:
         QMainWindow window;
         auto *bar = new Toolbar1(&window);
         window.addToolBar(bar);
-        bar->setDropDownMenu(bar->tbEncode(), menuWith({QStringLiteral("to_hex")}));
-        bar->setDropDownMenu(bar->tbDecode(), menuWith({QStringLiteral("from_hex")}));
-        bar->setDropDownMenu(bar->tbHash(), menuWith({QStringLiteral("to_md5")}));
+        bar->setDropDownMenu(bar->tbEncode(), menuWith({ QStringLiteral("to_hex") }));
+        bar->setDropDownMenu(bar->tbDecode(), menuWith({ QStringLiteral("from_hex") }));
+        bar->setDropDownMenu(bar->tbHash(), menuWith({ QStringLiteral("to_md5") }));
         window.resize(632, 400);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -1,6 +1,6 @@
+#include "core/AppVersion.h"
 #include "shell/App.h"
 #include "shell/WindowAbout.h"
-#include "core/AppVersion.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -53,13 +53,14 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
         WindowAbout *about = WindowAbout::Instance();
-        const QHash<QString, QWidget *> accessors{
-            {QStringLiteral("ImageWell1"), about->ImageWell1()},
-            {QStringLiteral("PushButton1"), about->PushButton1()},
-            {QStringLiteral("Label1"), about->Label1()},
-            {QStringLiteral("Label2"), about->Label2()},
-            {QStringLiteral("lbAppVersion"), about->lbAppVersion()},
-            {QStringLiteral("lbInfo"), about->lbInfo()}};
+        const QHash<QString, QWidget *> accessors {
+            { QStringLiteral("ImageWell1"), about->ImageWell1() },
+            { QStringLiteral("PushButton1"), about->PushButton1() },
+            { QStringLiteral("Label1"), about->Label1() },
+            { QStringLiteral("Label2"), about->Label2() },
+            { QStringLiteral("lbAppVersion"), about->lbAppVersion() },
+            { QStringLiteral("lbInfo"), about->lbInfo() }
+        };
         QWidget *control = accessors.value(name);
         QVERIFY(control);
         QCOMPARE(control->objectName(), name);
