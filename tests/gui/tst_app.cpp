@@ -58,10 +58,10 @@ private slots:
             QCOMPARE(window.menuBar(), MenuBar1::Instance());
         }
         QCOMPARE(app->menuBar1(), nullptr);
-        // A new bar that no window takes over is deleted with the application (a leak check
-        // under the sanitizer build catches it otherwise).
+        // A new bar that no window takes over is deleted with the application: main() checks.
         app->setMenuBar1(MenuBar1::Instance());
         QVERIFY(app->menuBar1());
+        QCOMPARE(app->menuBar1()->parent(), nullptr);
     }
 
     void closingTheLastWindowEndsTheEventLoop()
@@ -82,9 +82,24 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    App app(argc, argv);
-    TestApp test;
-    return QTest::qExec(&test, argc, argv);
+    int result = 0;
+    QPointer<MenuBar1> heldBar;
+    {
+        App app(argc, argv);
+        TestApp test;
+        result = QTest::qExec(&test, argc, argv);
+        heldBar = app.menuBar1();
+        if (result == 0 && !heldBar) {
+            qWarning("FAIL: the application holds no menu bar at its end");
+            return 1;
+        }
+    }
+    // Widgets must not outlive the application object.
+    if (result == 0 && heldBar) {
+        qWarning("FAIL: the menu bar no window owned outlived the application");
+        return 1;
+    }
+    return result;
 }
 
 #include "tst_app.moc"
