@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -82,8 +83,26 @@ struct PlainEditor : Editor
     void setReadOnly(bool readOnly) override { w->setReadOnly(readOnly); }
 };
 
+struct RichEditor : Editor
+{
+    QTextEdit *w = new QTextEdit;
+    QWidget *widget() override { return w; }
+    QString text() override { return w->toPlainText(); }
+    void reset(const QString &text) override
+    {
+        w->setPlainText(text);
+        w->moveCursor(QTextCursor::Start);
+    }
+    void insert(const QString &text) override { w->insertPlainText(text); }
+    void selectAll() override { w->selectAll(); }
+    QString selectedText() override { return w->textCursor().selectedText(); }
+    void setReadOnly(bool readOnly) override { w->setReadOnly(readOnly); }
+};
+
 std::unique_ptr<Editor> makeEditor(const QString &kind)
 {
+    if (kind == QLatin1String("textedit"))
+        return std::make_unique<RichEditor>();
     if (kind == QLatin1String("scintilla"))
         return std::make_unique<ScintillaEditor>();
     if (kind == QLatin1String("lineedit"))
@@ -140,7 +159,7 @@ Qt::Key keyOf(const QString &command)
 }
 
 const QStringList kEditorKinds { QStringLiteral("scintilla"), QStringLiteral("lineedit"),
-                                 QStringLiteral("plaintext") };
+                                 QStringLiteral("plaintext"), QStringLiteral("textedit") };
 
 } // namespace
 
