@@ -83,25 +83,27 @@ char32_t readUnit32(const uchar *p, bool big)
 }
 
 // A result array written through a raw pointer into room reserved up front, then cut to size.
+// The loops keep the pointer in a local variable: stores through a char pointer may alias any
+// object, so a pointer kept in memory would be reloaded after every byte.
 class Output
 {
 public:
     explicit Output(qsizetype room)
         : mBytes(room, Qt::Uninitialized)
-        , mOut(mBytes.data())
     {
     }
-    char *&cursor() { return mOut; }
-    QByteArray finish()
+    char *begin() { return mBytes.data(); }
+    QByteArray finish(const char *end)
     {
-        mBytes.truncate(mOut - mBytes.constData());
+        mBytes.truncate(end - mBytes.constData());
         return std::move(mBytes);
     }
 
 private:
     QByteArray mBytes;
-    char *mOut;
 };
+
+constexpr quint64 HighBits = 0x8080808080808080ull;
 
 QByteArray utf16ToUtf8(const QByteArray &bytes, bool big)
 {
@@ -109,7 +111,7 @@ QByteArray utf16ToUtf8(const QByteArray &bytes, bool big)
     const qsizetype units = bytes.size() / 2;
     // A unit gives at most 3 bytes; a pair (two units) gives 4.
     Output output(units * 3 + 3);
-    char *&out = output.cursor();
+    char *out = output.begin();
     for (qsizetype i = 0; i < units; ++i) {
         const char32_t unit = readUnit16(p + 2 * i, big);
         if (unit < 0x80) {
@@ -130,7 +132,7 @@ QByteArray utf16ToUtf8(const QByteArray &bytes, bool big)
     }
     if (bytes.size() % 2)
         out = putUtf8(out, ReplacementCharacter);
-    return output.finish();
+    return output.finish(out);
 }
 
 QByteArray utf32ToUtf8(const QByteArray &bytes, bool big)
@@ -138,7 +140,7 @@ QByteArray utf32ToUtf8(const QByteArray &bytes, bool big)
     const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
     const qsizetype units = bytes.size() / 4;
     Output output(units * 4 + 3);
-    char *&out = output.cursor();
+    char *out = output.begin();
     for (qsizetype i = 0; i < units; ++i) {
         const char32_t unit = readUnit32(p + 4 * i, big);
         const bool valid = unit <= MaxCodePoint && !isSurrogate(unit);
@@ -146,23 +148,56 @@ QByteArray utf32ToUtf8(const QByteArray &bytes, bool big)
     }
     if (bytes.size() % 4)
         out = putUtf8(out, ReplacementCharacter);
-    return output.finish();
+    return output.finish(out);
 }
+
+// Each byte's UTF-8 form, packed as up to three bytes (lowest first) and a length in the top
+// byte. Built once per single-byte encoding.
+struct SingleByteTable
+{
+    quint32 entry[256];
+
+    explicit SingleByteTable(bool ansi)
+    {
+        for (int byte = 0; byte < 256; ++byte) {
+            char bytes[4] = {};
+            const char32_t cp = ansi ? cp1252ToUnicode(uchar(byte)) : char32_t(byte);
+            const auto length = quint32(putUtf8(bytes, cp) - bytes);
+            entry[byte] = quint32(uchar(bytes[0])) | quint32(uchar(bytes[1])) << 8
+                | quint32(uchar(bytes[2])) << 16 | length << 24;
+        }
+    }
+};
 
 QByteArray singleByteToUtf8(const QByteArray &bytes, bool ansi)
 {
+    static const SingleByteTable ansiTable(true);
+    static const SingleByteTable latin1Table(false);
+    const SingleByteTable &table = ansi ? ansiTable : latin1Table;
+
     const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
-    // Code page 1252 reaches U+2122 (three UTF-8 bytes); Latin-1 needs two at most.
-    Output output(bytes.size() * (ansi ? 3 : 2));
-    char *&out = output.cursor();
-    for (qsizetype i = 0, n = bytes.size(); i < n; ++i) {
-        const uchar byte = p[i];
-        if (byte < 0x80)
-            *out++ = char(byte);
-        else
-            out = putUtf8(out, ansi ? cp1252ToUnicode(byte) : char32_t(byte));
+    // Code page 1252 reaches U+2122 (three UTF-8 bytes); Latin-1 needs two at most. Every
+    // character is stored as three bytes and the cursor moved by its length, so one byte
+    // of room more is needed at the end.
+    Output output(bytes.size() * (ansi ? 3 : 2) + 1);
+    char *out = output.begin();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        quint64 word;
+        if (n - i >= 8 && (std::memcpy(&word, p + i, 8), (word & HighBits) == 0)) {
+            std::memcpy(out, &word, 8);
+            out += 8;
+            i += 8;
+            continue;
+        }
+        const quint32 entry = table.entry[p[i++]];
+        const char three[3]
+            = { char(entry & 0xFF), char((entry >> 8) & 0xFF), char((entry >> 16) & 0xFF) };
+        std::memcpy(out, three, 3);
+        out += entry >> 24;
     }
-    return output.finish();
+    return output.finish(out);
 }
 
 // Decodes UTF-8 into a sink: runs of ASCII go to sink.ascii(), other characters to sink.put(),
@@ -180,7 +215,7 @@ template<typename Sink> qsizetype decodeUtf8(const QByteArray &utf8, Sink &sink)
             quint64 word;
             while (end - p >= 8) {
                 std::memcpy(&word, p, 8);
-                if (word & 0x8080808080808080ull)
+                if (word & HighBits)
                     break;
                 p += 8;
             }
@@ -190,6 +225,25 @@ template<typename Sink> qsizetype decodeUtf8(const QByteArray &utf8, Sink &sink)
                 sink.ascii(run, p - run);
             if (p == end)
                 break;
+        }
+        // Complete two- and three-byte characters are read directly; everything else, and
+        // every doubtful case, goes through the scanner.
+        if (scanner.atBoundary() && end - p >= 3) {
+            const uchar c = p[0];
+            if (c >= 0xC2 && c <= 0xDF && (p[1] & 0xC0) == 0x80) {
+                sink.put(char32_t(c & 0x1F) << 6 | (p[1] & 0x3F));
+                p += 2;
+                continue;
+            }
+            if ((c & 0xF0) == 0xE0 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+                const char32_t cp
+                    = char32_t(c & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+                if (cp >= 0x800 && !isSurrogate(cp)) {
+                    sink.put(cp);
+                    p += 3;
+                    continue;
+                }
+            }
         }
         switch (scanner.feed(*p)) {
         case Utf8Scanner::Step::Complete:
@@ -234,8 +288,13 @@ struct Utf16Sink
     }
     void ascii(const uchar *p, qsizetype n)
     {
-        for (qsizetype i = 0; i < n; ++i)
-            unit(p[i]);
+        char *o = out;
+        const int first = big ? 0 : 1;
+        for (qsizetype i = 0; i < n; ++i) {
+            o[2 * i + first] = 0;
+            o[2 * i + 1 - first] = char(p[i]);
+        }
+        out = o + 2 * n;
     }
     void put(char32_t cp)
     {
@@ -256,8 +315,13 @@ struct Utf32Sink
 
     void ascii(const uchar *p, qsizetype n)
     {
-        for (qsizetype i = 0; i < n; ++i)
-            put(p[i]);
+        char *o = out;
+        const int last = big ? 3 : 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            std::memset(o + 4 * i, 0, 4);
+            o[4 * i + last] = char(p[i]);
+        }
+        out = o + 4 * n;
     }
     void put(char32_t cp)
     {
@@ -322,28 +386,25 @@ TextConverter::Encoded TextConverter::fromUtf8(const QByteArray &utf8, const Tex
     case TextEncoding::Kind::Utf16: {
         // Each input byte yields at most two output bytes (a 4-byte sequence gives a pair).
         Output output(utf8.size() * 2);
-        Utf16Sink sink { output.cursor(), bigEndian(encoding) };
+        Utf16Sink sink { output.begin(), bigEndian(encoding) };
         result.replaced = decodeUtf8(utf8, sink);
-        output.cursor() = sink.out;
-        result.bytes = output.finish();
+        result.bytes = output.finish(sink.out);
         break;
     }
     case TextEncoding::Kind::Utf32: {
         Output output(utf8.size() * 4);
-        Utf32Sink sink { output.cursor(), bigEndian(encoding) };
+        Utf32Sink sink { output.begin(), bigEndian(encoding) };
         result.replaced = decodeUtf8(utf8, sink);
-        output.cursor() = sink.out;
-        result.bytes = output.finish();
+        result.bytes = output.finish(sink.out);
         break;
     }
     case TextEncoding::Kind::Ansi:
     case TextEncoding::Kind::Ascii: {
         Output output(utf8.size());
-        SingleByteSink sink { output.cursor(), encoding.kind() == TextEncoding::Kind::Ansi };
+        SingleByteSink sink { output.begin(), encoding.kind() == TextEncoding::Kind::Ansi };
         result.replaced = decodeUtf8(utf8, sink);
         result.replaced += sink.unrepresentable;
-        output.cursor() = sink.out;
-        result.bytes = output.finish();
+        result.bytes = output.finish(sink.out);
         break;
     }
     }
