@@ -134,12 +134,10 @@ TextEncoding recognize(const QByteArray &b)
 
 } // namespace reference
 
-const char *describe(const TextEncoding &e)
+QString describe(const TextEncoding &e)
 {
-    static QByteArray text;
-    text = e.label().toLatin1()
-        + (e.byteOrder() == Order::BigEndian ? QByteArray(" BE") : QByteArray(" LE"));
-    return text.constData();
+    return e.label()
+        + (e.byteOrder() == Order::BigEndian ? QStringLiteral(" BE") : QStringLiteral(" LE"));
 }
 
 } // namespace
@@ -299,8 +297,7 @@ private slots:
             if (!(expected == result))
                 QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3")
                                      .arg(QString::fromLatin1(bytes.left(64).toHex()),
-                                          QString::fromLatin1(describe(result)),
-                                          QString::fromLatin1(describe(expected)))));
+                                          describe(result), describe(expected))));
             ++seen[int(result.kind())];
         }
         for (int kind = 0; kind < 5; ++kind)
