@@ -1,6 +1,8 @@
 #include "ContainerTextArea.h"
 
 #include "TextArea.h"
+#include "core/TextConverter.h"
+#include "core/TextEncoding.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -172,4 +174,13 @@ void ContainerTextArea::resizeEvent(QResizeEvent *event)
     // Once placed, the areas follow the container on all four edges.
     if (mAreasPlaced)
         placeAreas();
+}
+
+qsizetype ContainerTextArea::SetEncoding(const TextEncoding &target)
+{
+    // The round trip through the target encoding replaces what it cannot hold; the editor keeps
+    // showing UTF-8.
+    const TextConverter::Encoded encoded = TextConverter::fromUtf8(AllText(), target);
+    setAllText(TextConverter::toUtf8(encoded.bytes, target));
+    return encoded.replaced;
 }

@@ -1,3 +1,4 @@
+#include "core/TextEncoding.h"
 #include "shell/SupportedFileTypes.h"
 #include "views/ContainerTextArea.h"
 #include "views/TextArea.h"
@@ -112,6 +113,9 @@ private slots:
     void mouseEnterShowsIBeam();
     void fontsAreFixedPitchAt14Pixels();
     void blackTextOnWhite();
+
+    void setEncoding_data();
+    void setEncoding();
 };
 
 void TestContainerTextArea::initTestCase()
@@ -645,6 +649,54 @@ void TestContainerTextArea::blackTextOnWhite()
         for (int x = 0; x < 100 && !black; ++x)
             black = image.pixelColor(x, y) == QColor(Qt::black);
     QVERIFY(black);
+}
+
+void TestContainerTextArea::setEncoding_data()
+{
+    using Kind = TextEncoding::Kind;
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<qsizetype>("replaced");
+
+    const QByteArray mixed = utf8("a\xE2\x82\xAC\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80z");
+    QTest::newRow("UTF-8 keeps UTF-8 text") << int(Kind::Utf8) << false << mixed << mixed
+                                            << qsizetype(0);
+    QTest::newRow("UTF-16 holds everything") << int(Kind::Utf16) << true << mixed << mixed
+                                             << qsizetype(0);
+    QTest::newRow("ANSI loses what code page 1252 lacks")
+        << int(Kind::Ansi) << false << mixed << utf8("a\xE2\x82\xAC\xC3\xA9??z") << qsizetype(2);
+    QTest::newRow("ASCII loses the euro, CJK and emoji")
+        << int(Kind::Ascii) << true << mixed << utf8("a?\xC3\xA9??z") << qsizetype(3);
+    QTest::newRow("NUL survives") << int(Kind::Ansi) << false << QByteArray("x\0y", 3)
+                                  << QByteArray("x\0y", 3) << qsizetype(0);
+    QTest::newRow("empty") << int(Kind::Ascii) << false << QByteArray() << QByteArray()
+                           << qsizetype(0);
+}
+
+void TestContainerTextArea::setEncoding()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, wrap);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    QFETCH(qsizetype, replaced);
+
+    const auto container = openedContainer();
+    container->DisplayTextarea(wrap);
+    // The visible area's text counts, not what the hidden one last held.
+    container->setAllText(utf8("hidden text"));
+    container->VisibleArea()->setBytes(text);
+    QSignalSpy changed(container.get(), &ContainerTextArea::TextChanged);
+
+    const qsizetype count = container->SetEncoding(TextEncoding(static_cast<TextEncoding::Kind>(kind)));
+
+    QCOMPARE(count, replaced);
+    QCOMPARE(container->AllText(), expected);
+    QCOMPARE(container->TextArea1h()->bytes(), expected);
+    QCOMPARE(container->TextArea1nh()->bytes(), expected);
+    QCOMPARE(changed.count(), 0);
 }
 
 QTEST_MAIN(TestContainerTextArea)
