@@ -106,6 +106,10 @@ void TextArea::setBytes(const QByteArray &utf8)
     const CodeWrite guard(mCodeWrites);
     // SCI_SETTEXT stops at the first NUL byte, and collecting undo for the old text would keep
     // a second copy of it: clear and append with an explicit length, undo collection off.
+    // Text that arrives while wrapping is on is wrapped whole at once (seconds per megabyte of
+    // long lines); with wrapping switched on afterwards, only what is shown is wrapped at first.
+    if (mWrapping)
+        SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
     SendScintilla(SCI_CLEARALL);
     if (!utf8.isEmpty())
@@ -113,6 +117,8 @@ void TextArea::setBytes(const QByteArray &utf8)
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_GOTOPOS, 0);
+    if (mWrapping)
+        SendScintilla(SCI_SETWRAPMODE, SC_WRAP_WORD);
 }
 
 QByteArray TextArea::selectedBytes() const

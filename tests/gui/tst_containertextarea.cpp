@@ -319,6 +319,10 @@ void TestContainerTextArea::wrapModes()
     QCOMPARE(nh->SendScintilla(Sci::SCI_GETHSCROLLBAR), 0L);
     QCOMPARE(nh->SendScintilla(Sci::SCI_GETVSCROLLBAR), 1L);
     QCOMPARE(h->SendScintilla(Sci::SCI_GETWRAPMODE), long(Sci::SC_WRAP_NONE));
+    // A write from code while the wrapping area is shown leaves it wrapping.
+    container->setAllText(utf8("long line"));
+    QCOMPARE(nh->SendScintilla(Sci::SCI_GETWRAPMODE), long(Sci::SC_WRAP_WORD));
+    QVERIFY(nh->isWrapping());
     QCOMPARE(nh->SendScintilla(Sci::SCI_GETCODEPAGE), long(Sci::SC_CP_UTF8));
     QCOMPARE(h->SendScintilla(Sci::SCI_GETCODEPAGE), long(Sci::SC_CP_UTF8));
 }
