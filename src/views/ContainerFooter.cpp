@@ -131,7 +131,7 @@ QFrame *ContainerFooter::Separator2() const
 QMenu *ContainerFooter::buildEncodingMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    for (const char *name : {"UTF8", "UTF16", "ASCII", "Ansi"}) {
+    for (const char *name : { "UTF8", "UTF16", "ASCII", "Ansi" }) {
         const QString text = QLatin1String(name);
         QAction *action = menu->addAction(text);
         connect(action, &QAction::triggered, this, [this, text] { chooseEncoding(text); });

@@ -125,7 +125,8 @@ QByteArray TextArea::selectedBytes() const
 {
     if (SendScintilla(SCI_GETSELECTIONEMPTY))
         return {};
-    if (SendScintilla(SCI_GETSELECTIONS) == 1 && SendScintilla(SCI_GETSELECTIONMODE) == SC_SEL_STREAM) {
+    if (SendScintilla(SCI_GETSELECTIONS) == 1
+        && SendScintilla(SCI_GETSELECTIONMODE) == SC_SEL_STREAM) {
         const long start = SendScintilla(SCI_GETSELECTIONSTART);
         const long end = SendScintilla(SCI_GETSELECTIONEND);
         if (end <= start)
@@ -208,7 +209,8 @@ QMenu *TextArea::createContextMenu(QWidget *parent)
     auto *menu = new QMenu(parent);
     const auto addItem = [this, menu](const QString &text) {
         QAction *action = menu->addAction(text);
-        connect(action, &QAction::triggered, this, [this, text] { emit contextMenuItemChosen(text); });
+        connect(action, &QAction::triggered, this,
+                [this, text] { emit contextMenuItemChosen(text); });
     };
     addItem(QStringLiteral("Cut"));
     addItem(QStringLiteral("Copy"));

@@ -31,8 +31,9 @@ WindowShowHash *WindowShowHash::Instance()
 }
 
 WindowShowHash::WindowShowHash()
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                           | Qt::WindowCloseButtonHint)
+    : QDialog(nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                  | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Hash Value"));
     setFixedSize(460, 224);

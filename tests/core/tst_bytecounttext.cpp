@@ -28,15 +28,15 @@ void TestByteCountText::format_data()
     QTest::newRow("just below a half rounds down") << qint64(1535) << QStringLiteral("1 Kb");
     QTest::newRow("a half rounds up") << qint64(1536) << QStringLiteral("2 Kb");
     QTest::newRow("999.5 Kb rounds into grouping") << qint64(1023488) << QStringLiteral("1,000 Kb");
-    QTest::newRow("no larger unit: one gibibyte") << qint64(1073741824)
-                                                  << QStringLiteral("1,048,576 Kb");
-    QTest::newRow("millions grouped twice") << qint64(1234567) * 1024
-                                            << QStringLiteral("1,234,567 Kb");
-    QTest::newRow("billions of Kb") << qint64(1024) * 1000000000
-                                    << QStringLiteral("1,000,000,000 Kb");
+    QTest::newRow("no larger unit: one gibibyte")
+        << qint64(1073741824) << QStringLiteral("1,048,576 Kb");
+    QTest::newRow("millions grouped twice")
+        << qint64(1234567) * 1024 << QStringLiteral("1,234,567 Kb");
+    QTest::newRow("billions of Kb")
+        << qint64(1024) * 1000000000 << QStringLiteral("1,000,000,000 Kb");
     QTest::newRow("negative reads as nothing") << qint64(-5) << QStringLiteral("0 bytes");
-    QTest::newRow("most negative") << std::numeric_limits<qint64>::min()
-                                   << QStringLiteral("0 bytes");
+    QTest::newRow("most negative")
+        << std::numeric_limits<qint64>::min() << QStringLiteral("0 bytes");
 }
 
 void TestByteCountText::format()

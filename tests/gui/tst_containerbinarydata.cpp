@@ -40,7 +40,7 @@ QPair<int, int> inkRows(const QImage &image, const QColor &ink)
             }
         }
     }
-    return {first, last};
+    return { first, last };
 }
 
 // Restores the application palette when a test has changed it.
@@ -124,9 +124,12 @@ void TestContainerBinaryData::assumedFileType_data()
 {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("type") << "PNG Image" << "Presumed file-type: PNG Image";
-    QTest::newRow("empty keeps the blank") << "" << "Presumed file-type: ";
-    QTest::newRow("taken as it comes") << " unknown " << "Presumed file-type:  unknown ";
+    QTest::newRow("type") << "PNG Image"
+                          << "Presumed file-type: PNG Image";
+    QTest::newRow("empty keeps the blank") << ""
+                                           << "Presumed file-type: ";
+    QTest::newRow("taken as it comes") << " unknown "
+                                       << "Presumed file-type:  unknown ";
 }
 
 void TestContainerBinaryData::assumedFileType()
@@ -147,7 +150,7 @@ void TestContainerBinaryData::labelsLookAndPlace()
     QCOMPARE(notice.lbAssumedFileType()->geometry(), QRect(0, 159, 300, 81));
     QVERIFY(notice.lbAssumedFileType()->font().bold());
     QVERIFY(!notice.Label1()->font().bold());
-    for (QLabel *label : {notice.Label1(), notice.lbAssumedFileType()}) {
+    for (QLabel *label : { notice.Label1(), notice.lbAssumedFileType() }) {
         QCOMPARE(label->alignment(), Qt::AlignCenter);
         QVERIFY(label->wordWrap());
         QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::black));
@@ -177,16 +180,18 @@ void TestContainerBinaryData::drops_data()
     QTest::addColumn<QList<QUrl>>("urls");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expectedPath");
-    const auto file = [](const char *path) { return QUrl::fromLocalFile(QLatin1String(path)); };
-    QTest::newRow("one file") << QList<QUrl>{file("/tmp/a.png")} << QString() << "/tmp/a.png";
+    const auto file = [](const char *path) {
+        return QUrl::fromLocalFile(QLatin1String(path));
+    };
+    QTest::newRow("one file") << QList<QUrl> { file("/tmp/a.png") } << QString() << "/tmp/a.png";
     QTest::newRow("three files, first only")
-        << QList<QUrl>{file("/tmp/1.bin"), file("/tmp/2.bin"), file("/tmp/3.bin")} << QString()
+        << QList<QUrl> { file("/tmp/1.bin"), file("/tmp/2.bin"), file("/tmp/3.bin") } << QString()
         << "/tmp/1.bin";
-    QTest::newRow("folder") << QList<QUrl>{file("/tmp")} << QString() << "/tmp";
-    QTest::newRow("text only") << QList<QUrl>{} << "some text" << QString();
+    QTest::newRow("folder") << QList<QUrl> { file("/tmp") } << QString() << "/tmp";
+    QTest::newRow("text only") << QList<QUrl> {} << "some text" << QString();
     QTest::newRow("web address first")
-        << QList<QUrl>{QUrl(QStringLiteral("https://example.org/x")), file("/tmp/y")} << QString()
-        << QString();
+        << QList<QUrl> { QUrl(QStringLiteral("https://example.org/x")), file("/tmp/y") }
+        << QString() << QString();
 }
 
 void TestContainerBinaryData::drops()
@@ -218,7 +223,7 @@ void TestContainerBinaryData::dropWhileHiddenRaisesNothing()
     notice.hide();
     QSignalSpy dropped(&notice, &ContainerBinaryData::FileDropped);
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.bin"))});
+    data.setUrls({ QUrl::fromLocalFile(QStringLiteral("/tmp/a.bin")) });
     dragAndDrop(&notice, &data);
     QCOMPARE(dropped.count(), 0);
 }

@@ -23,9 +23,9 @@ struct Placement
 
 // Every control at the footer's design width of 684, left to right as created.
 const Placement DesignPlacements[] = {
-    {"lbStatusText", QRect(9, 0, 497, 23)},  {"lbBytes", QRect(580, 0, 81, 22)},
-    {"cnGripImage", QRect(662, 0, 23, 23)},  {"Separator1", QRect(571, 0, 9, 23)},
-    {"Separator2", QRect(512, 0, 9, 23)},    {"lbEncoding", QRect(518, 0, 56, 22)},
+    { "lbStatusText", QRect(9, 0, 497, 23) }, { "lbBytes", QRect(580, 0, 81, 22) },
+    { "cnGripImage", QRect(662, 0, 23, 23) }, { "Separator1", QRect(571, 0, 9, 23) },
+    { "Separator2", QRect(512, 0, 9, 23) },   { "lbEncoding", QRect(518, 0, 56, 22) },
 };
 
 QWidget *control(ContainerFooter &footer, const char *name)
@@ -72,11 +72,12 @@ void TestContainerFooter::initialLabels()
     QCOMPARE(footer.lbBytes()->text(), QStringLiteral("0 bytes"));
     QCOMPARE(footer.EncodingText(), QStringLiteral("UTF8"));
     QCOMPARE(footer.lbBytes()->toolTip(), QStringLiteral("Number of bytes in internal buffer."));
-    QCOMPARE(footer.lbEncoding()->toolTip(), QStringLiteral("Text-Encoding (right-click to change)"));
+    QCOMPARE(footer.lbEncoding()->toolTip(),
+             QStringLiteral("Text-Encoding (right-click to change)"));
     QVERIFY(footer.lbStatusText()->toolTip().isEmpty());
     QCOMPARE(footer.lbBytes()->alignment(), Qt::AlignCenter);
     QCOMPARE(footer.lbEncoding()->alignment(), Qt::AlignCenter);
-    for (QLabel *label : {footer.lbStatusText(), footer.lbBytes(), footer.lbEncoding()}) {
+    for (QLabel *label : { footer.lbStatusText(), footer.lbBytes(), footer.lbEncoding() }) {
         QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0x60, 0x60, 0x60));
         QVERIFY(!label->wordWrap());
     }
@@ -174,8 +175,9 @@ void TestContainerFooter::encodingMenuItems()
         QVERIFY(!action->isCheckable());
         texts << action->text();
     }
-    QCOMPARE(texts, (QStringList{QStringLiteral("UTF8"), QStringLiteral("UTF16"),
-                                 QStringLiteral("ASCII"), QStringLiteral("Ansi")}));
+    QCOMPARE(texts,
+             (QStringList { QStringLiteral("UTF8"), QStringLiteral("UTF16"),
+                            QStringLiteral("ASCII"), QStringLiteral("Ansi") }));
 }
 
 void TestContainerFooter::choosingEncoding_data()
@@ -183,10 +185,14 @@ void TestContainerFooter::choosingEncoding_data()
     QTest::addColumn<int>("item");
     QTest::addColumn<QString>("shownBefore");
     QTest::addColumn<QString>("name");
-    QTest::newRow("UTF16 over UTF8") << 1 << "UTF8" << "UTF16";
-    QTest::newRow("Ansi in its menu case") << 3 << "ANSI" << "Ansi";
-    QTest::newRow("same name again still reported") << 0 << "UTF8" << "UTF8";
-    QTest::newRow("ASCII over an empty label") << 2 << "" << "ASCII";
+    QTest::newRow("UTF16 over UTF8") << 1 << "UTF8"
+                                     << "UTF16";
+    QTest::newRow("Ansi in its menu case") << 3 << "ANSI"
+                                           << "Ansi";
+    QTest::newRow("same name again still reported") << 0 << "UTF8"
+                                                    << "UTF8";
+    QTest::newRow("ASCII over an empty label") << 2 << ""
+                                               << "ASCII";
 }
 
 void TestContainerFooter::choosingEncoding()
@@ -198,15 +204,14 @@ void TestContainerFooter::choosingEncoding()
     footer.setEncodingText(shownBefore);
     QStringList labelWhenRaised;
     QStringList names;
-    connect(&footer, &ContainerFooter::TextEncodingChanged, &footer,
-            [&](const QString &chosen) {
-                names << chosen;
-                labelWhenRaised << footer.EncodingText();
-            });
+    connect(&footer, &ContainerFooter::TextEncodingChanged, &footer, [&](const QString &chosen) {
+        names << chosen;
+        labelWhenRaised << footer.EncodingText();
+    });
     const std::unique_ptr<QMenu> menu(footer.buildEncodingMenu());
     menu->actions().at(item)->trigger();
-    QCOMPARE(names, QStringList{name});
-    QCOMPARE(labelWhenRaised, QStringList{name});
+    QCOMPARE(names, QStringList { name });
+    QCOMPARE(labelWhenRaised, QStringList { name });
     QCOMPARE(footer.EncodingText(), name);
 }
 
@@ -226,7 +231,7 @@ void TestContainerFooter::gripPaintsPictureInBottomRightCorner()
     const QPixmap picture = NamedImages::size_grip();
     QVERIFY(!picture.isNull());
 
-    for (const QSize size : {QSize(23, 23), QSize(40, 30)}) {
+    for (const QSize size : { QSize(23, 23), QSize(40, 30) }) {
         grip->resize(size);
         QImage painted(size, QImage::Format_ARGB32_Premultiplied);
         painted.fill(Qt::transparent);
@@ -270,8 +275,8 @@ void TestContainerFooter::gripResizesWindow()
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(grip, &move);
     QCOMPARE(window.size(), QSize(662, 420));
-    QMouseEvent release(QEvent::MouseButtonRelease, local + QPoint(30, 20),
-                        global + QPoint(30, 20), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local + QPoint(30, 20), global + QPoint(30, 20),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(grip, &release);
     QMouseEvent after(QEvent::MouseMove, local + QPoint(80, 80), global + QPoint(80, 80),
                       Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -282,7 +287,7 @@ void TestContainerFooter::gripResizesWindow()
 void TestContainerFooter::separatorsAreUprightLines()
 {
     ContainerFooter footer;
-    for (QFrame *separator : {footer.Separator1(), footer.Separator2()}) {
+    for (QFrame *separator : { footer.Separator1(), footer.Separator2() }) {
         QCOMPARE(separator->frameShape(), QFrame::VLine);
         QCOMPARE(separator->frameShadow(), QFrame::Sunken);
         QCOMPARE(separator->size(), QSize(9, 23));

@@ -6,8 +6,8 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QEnterEvent>
-#include <QFontMetricsF>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -186,7 +186,8 @@ void TestContainerTextArea::allTextRoundTrip_data()
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("ascii") << utf8("Hello, world");
-    QTest::newRow("two- to four-byte characters") << utf8("gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80");
+    QTest::newRow("two- to four-byte characters")
+        << utf8("gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80");
     QTest::newRow("NUL inside") << QByteArray("before\0after", 12);
     QTest::newRow("NUL first and last") << QByteArray("\0x\0", 3);
     QTest::newRow("mixed line ends kept") << utf8("a\rb\nc\r\nd\n");
@@ -387,23 +388,33 @@ void TestContainerTextArea::clipboardOperations_data()
     QTest::newRow("copy selection") << "Copy" << text << 0 << 3 << "x" << text << he << false;
     QTest::newRow("copy nothing selected empties clipboard")
         << "copy" << text << 4 << 4 << "x" << text << QString() << false;
-    QTest::newRow("copy with NUL") << "COPY" << QByteArray("a\0b", 3) << 0 << 3 << "x"
-                                   << QByteArray("a\0b", 3) << QString::fromUtf8("a\0b", 3)
-                                   << false;
-    QTest::newRow("cut selection") << "Cut" << text << 0 << 3 << "x" << utf8("llo w\xC3\xB6rld")
-                                   << he << true;
-    QTest::newRow("cut backwards selection") << "cut" << text << 3 << 0 << "x"
-                                             << utf8("llo w\xC3\xB6rld") << he << true;
-    QTest::newRow("cut nothing selected") << "Cut" << text << 2 << 2 << "x" << text << QString()
-                                          << false;
-    QTest::newRow("paste over selection") << "Paste" << text << 0 << 3 << QString::fromUtf8("\xE2\x82\xAC")
-                                          << utf8("\xE2\x82\xAC" "llo w\xC3\xB6rld") << QString::fromUtf8("\xE2\x82\xAC") << true;
-    QTest::newRow("paste at caret") << "paste" << utf8("ab") << 1 << 1 << "XY" << utf8("aXYb")
-                                    << "XY" << true;
+    QTest::newRow("copy with NUL")
+        << "COPY" << QByteArray("a\0b", 3) << 0 << 3 << "x" << QByteArray("a\0b", 3)
+        << QString::fromUtf8("a\0b", 3) << false;
+    QTest::newRow("cut selection")
+        << "Cut" << text << 0 << 3 << "x" << utf8("llo w\xC3\xB6rld") << he << true;
+    QTest::newRow("cut backwards selection")
+        << "cut" << text << 3 << 0 << "x" << utf8("llo w\xC3\xB6rld") << he << true;
+    QTest::newRow("cut nothing selected")
+        << "Cut" << text << 2 << 2 << "x" << text << QString() << false;
+    QTest::newRow("paste over selection")
+        << "Paste" << text << 0 << 3 << QString::fromUtf8("\xE2\x82\xAC")
+        << utf8("\xE2\x82\xAC"
+                "llo w\xC3\xB6rld")
+        << QString::fromUtf8("\xE2\x82\xAC") << true;
+    QTest::newRow("paste at caret")
+        << "paste" << utf8("ab") << 1 << 1 << "XY" << utf8("aXYb") << "XY" << true;
     QTest::newRow("paste text with NUL") << "Paste" << utf8("ab") << 2 << 2
-                                         << QString::fromUtf8("1\0" "2", 3)
-                                         << QByteArray("ab1\0" "2", 5)
-                                         << QString::fromUtf8("1\0" "2", 3) << true;
+                                         << QString::fromUtf8("1\0"
+                                                              "2",
+                                                              3)
+                                         << QByteArray("ab1\0"
+                                                       "2",
+                                                       5)
+                                         << QString::fromUtf8("1\0"
+                                                              "2",
+                                                              3)
+                                         << true;
 }
 
 void TestContainerTextArea::clipboardOperations()
@@ -486,15 +497,15 @@ void TestContainerTextArea::unknownMenuItemsDoNothing()
 void TestContainerTextArea::contextMenuOfVisibleArea()
 {
     const auto container = openedContainer();
-    for (bool wrap : {false, true}) {
+    for (bool wrap : { false, true }) {
         container->DisplayTextarea(wrap);
         const std::unique_ptr<QMenu> menu(container->VisibleArea()->createContextMenu());
         QVERIFY(menu);
         const QList<QAction *> actions = menu->actions();
         QCOMPARE(actions.size(), 5);
-        const QStringList texts = {QStringLiteral("Cut"), QStringLiteral("Copy"),
-                                   QStringLiteral("Paste"), QString(),
-                                   QStringLiteral("Select All")};
+        const QStringList texts
+            = { QStringLiteral("Cut"), QStringLiteral("Copy"), QStringLiteral("Paste"), QString(),
+                QStringLiteral("Select All") };
         for (int i = 0; i < actions.size(); ++i) {
             QCOMPARE(actions[i]->isSeparator(), i == 3);
             QCOMPARE(actions[i]->text(), texts[i]);
@@ -551,7 +562,7 @@ void TestContainerTextArea::drops()
 {
     QFETCH(int, kind);
     QFETCH(QString, expectedPath);
-    for (bool wrap : {false, true}) {
+    for (bool wrap : { false, true }) {
         const auto container = openedContainer();
         container->DisplayTextarea(wrap);
         container->setAllText(utf8("unchanged"));
@@ -559,7 +570,7 @@ void TestContainerTextArea::drops()
 
         auto *data = new QMimeData;
         if (kind == 0) {
-            QList<QUrl> urls{QUrl::fromLocalFile(expectedPath)};
+            QList<QUrl> urls { QUrl::fromLocalFile(expectedPath) };
             if (QTest::currentDataTag() == QByteArray("three files, first only"))
                 urls << QUrl::fromLocalFile(QStringLiteral("/tmp/second.txt"))
                      << QUrl::fromLocalFile(QStringLiteral("/tmp/third.txt"));
@@ -567,8 +578,8 @@ void TestContainerTextArea::drops()
         } else if (kind == 1) {
             data->setText(QStringLiteral("dragged words"));
         } else if (kind == 2) {
-            data->setUrls({QUrl(QStringLiteral("https://example.org/a.txt")),
-                           QUrl::fromLocalFile(QStringLiteral("/tmp/later.txt"))});
+            data->setUrls({ QUrl(QStringLiteral("https://example.org/a.txt")),
+                            QUrl::fromLocalFile(QStringLiteral("/tmp/later.txt")) });
         } else {
             QImage image(2, 2, QImage::Format_RGB32);
             image.fill(Qt::blue);
@@ -592,7 +603,7 @@ void TestContainerTextArea::dropOnHiddenAreaRaisesNothing()
 {
     const auto container = openedContainer();
     QSignalSpy dropped(container.get(), &ContainerTextArea::FileDropped);
-    const std::unique_ptr<QMimeData> data(filesData({QStringLiteral("/tmp/hidden.bin")}));
+    const std::unique_ptr<QMimeData> data(filesData({ QStringLiteral("/tmp/hidden.bin") }));
     drop(container->TextArea1nh(), data.get());
     QCOMPARE(dropped.count(), 0);
 
@@ -606,9 +617,8 @@ void TestContainerTextArea::dropOnHiddenAreaRaisesNothing()
 void TestContainerTextArea::fileDragIsAccepted()
 {
     const auto container = openedContainer();
-    const std::unique_ptr<QMimeData> data(filesData({QStringLiteral("/tmp/any name")}));
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton,
-                          Qt::NoModifier);
+    const std::unique_ptr<QMimeData> data(filesData({ QStringLiteral("/tmp/any name") }));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     enter.setDropAction(Qt::IgnoreAction);
     enter.ignore();
     QCoreApplication::sendEvent(container->VisibleArea()->viewport(), &enter);
@@ -619,7 +629,7 @@ void TestContainerTextArea::fileDragIsAccepted()
 void TestContainerTextArea::mouseEnterShowsIBeam()
 {
     const auto container = openedContainer();
-    for (TextArea *area : {container->TextArea1h(), container->TextArea1nh()}) {
+    for (TextArea *area : { container->TextArea1h(), container->TextArea1nh() }) {
         area->viewport()->setCursor(Qt::ArrowCursor);
         QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
         QCoreApplication::sendEvent(area, &enter);
@@ -630,14 +640,15 @@ void TestContainerTextArea::mouseEnterShowsIBeam()
 void TestContainerTextArea::fontsAreFixedPitchAt14Pixels()
 {
     const auto container = openedContainer();
-    for (TextArea *area : {container->TextArea1h(), container->TextArea1nh()}) {
+    for (TextArea *area : { container->TextArea1h(), container->TextArea1nh() }) {
         QCOMPARE(QFontInfo(area->font()).pixelSize(), 14);
         // Neither named family is installed here: the fixed-width stand-in keeps columns.
         const QFontMetricsF metrics(area->font());
         QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')),
                  metrics.horizontalAdvance(QLatin1Char('W')));
         // Scintilla draws with its own copy of the font, sized in hundredths of a point.
-        const double points = area->SendScintilla(Sci::SCI_STYLEGETSIZEFRACTIONAL, Sci::STYLE_DEFAULT) / 100.0;
+        const double points
+            = area->SendScintilla(Sci::SCI_STYLEGETSIZEFRACTIONAL, Sci::STYLE_DEFAULT) / 100.0;
         QCOMPARE(qRound(points * area->logicalDpiY() / 72.0), 14);
     }
 }
@@ -665,10 +676,10 @@ void TestContainerTextArea::setEncoding_data()
     QTest::addColumn<qsizetype>("replaced");
 
     const QByteArray mixed = utf8("a\xE2\x82\xAC\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80z");
-    QTest::newRow("UTF-8 keeps UTF-8 text") << int(Kind::Utf8) << false << mixed << mixed
-                                            << qsizetype(0);
-    QTest::newRow("UTF-16 holds everything") << int(Kind::Utf16) << true << mixed << mixed
-                                             << qsizetype(0);
+    QTest::newRow("UTF-8 keeps UTF-8 text")
+        << int(Kind::Utf8) << false << mixed << mixed << qsizetype(0);
+    QTest::newRow("UTF-16 holds everything")
+        << int(Kind::Utf16) << true << mixed << mixed << qsizetype(0);
     QTest::newRow("ANSI loses what code page 1252 lacks")
         << int(Kind::Ansi) << false << mixed << utf8("a\xE2\x82\xAC\xC3\xA9??z") << qsizetype(2);
     QTest::newRow("ASCII loses the euro, CJK and emoji")
@@ -694,7 +705,8 @@ void TestContainerTextArea::setEncoding()
     container->VisibleArea()->setBytes(text);
     QSignalSpy changed(container.get(), &ContainerTextArea::TextChanged);
 
-    const qsizetype count = container->SetEncoding(TextEncoding(static_cast<TextEncoding::Kind>(kind)));
+    const qsizetype count
+        = container->SetEncoding(TextEncoding(static_cast<TextEncoding::Kind>(kind)));
 
     QCOMPARE(count, replaced);
     QCOMPARE(container->AllText(), expected);

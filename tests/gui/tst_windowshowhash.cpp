@@ -120,7 +120,8 @@ void TestWindowShowHash::design()
     QVERIFY(text->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff);
     QCOMPARE(text->font().pixelSize(), 14);
     const QFontMetricsF metrics(text->font());
-    QCOMPARE(metrics.horizontalAdvance(QLatin1Char('1')), metrics.horizontalAdvance(QLatin1Char('m')));
+    QCOMPARE(metrics.horizontalAdvance(QLatin1Char('1')),
+             metrics.horizontalAdvance(QLatin1Char('m')));
 
     QCOMPARE(window->btnOk()->geometry(), QRect(170, 179, 120, 25));
     QCOMPARE(window->btnOk()->text(), QStringLiteral("OK"));
