@@ -97,6 +97,7 @@ private slots:
     void clipboardOperations_data();
     void clipboardOperations();
     void pasteWithoutTextOnClipboard();
+    void copyRectangularSelection();
     void selectAllSelectsWholeText();
     void unknownMenuItemsDoNothing_data();
     void unknownMenuItemsDoNothing();
@@ -458,6 +459,19 @@ void TestContainerTextArea::pasteWithoutTextOnClipboard()
 
     container->HandleContextmenuClick(QStringLiteral("Paste"));
     QCOMPARE(container->AllText(), utf8("this part"));
+}
+
+void TestContainerTextArea::copyRectangularSelection()
+{
+    const auto container = openedContainer();
+    container->setAllText(QByteArray("abc\ndef\n"));
+    TextArea *area = container->VisibleArea();
+    area->SendScintilla(Sci::SCI_SETRECTANGULARSELECTIONANCHOR, 0);
+    area->SendScintilla(Sci::SCI_SETRECTANGULARSELECTIONCARET, 6);
+    container->HandleContextmenuClick(QStringLiteral("Copy"));
+    // Each line's piece of the rectangle, each followed by a line end.
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab\nde\n"));
+    QCOMPARE(container->AllText(), QByteArray("abc\ndef\n"));
 }
 
 void TestContainerTextArea::selectAllSelectsWholeText()
