@@ -132,8 +132,8 @@ DecodeResult Base64Codec::decode(QByteArrayView text)
     };
     const auto invalidCharacter = [&] {
         return fail(QStringLiteral("invalid Base64 character '%1' at position %2")
-                            .arg(ByteText::show(*p))
-                            .arg(p - begin));
+                        .arg(ByteText::show(*p))
+                        .arg(p - begin));
     };
     const auto misplacedPadding = [&](const unsigned char *at) {
         return fail(QStringLiteral("misplaced Base64 padding '=' at position %1").arg(at - begin));
@@ -147,8 +147,8 @@ DecodeResult Base64Codec::decode(QByteArrayView text)
         // errors fall through to the character-wise step below.
         if (filled == 0) {
             while (end - p >= 4) {
-                const uint32_t v = shifted18[p[0]] | shifted12[p[1]] | shifted6[p[2]]
-                        | shifted0[p[3]];
+                const uint32_t v
+                    = shifted18[p[0]] | shifted12[p[1]] | shifted6[p[2]] | shifted0[p[3]];
                 if (v & notInGroup)
                     break;
                 out = putBytes(out, v);
@@ -199,8 +199,8 @@ DecodeResult Base64Codec::decode(QByteArrayView text)
         const qsizetype chars = (out - outBegin) / 3 * 4 + 1;
         return fail(QStringLiteral("invalid Base64 length (%1 characters without whitespace "
                                    "and padding): lone final character at position %2")
-                            .arg(chars)
-                            .arg(groupStart - begin));
+                        .arg(chars)
+                        .arg(groupStart - begin));
     }
     if (filled == 2) {
         *out++ = char(group >> 4);

@@ -26,8 +26,8 @@ const EVP_MD *fetched(Digests::Algorithm algorithm)
 
 QByteArray crc32(QByteArrayView bytes)
 {
-    const uLong crc = crc32_z(crc32_z(0, nullptr, 0),
-                              reinterpret_cast<const Bytef *>(bytes.data()), z_size_t(bytes.size()));
+    const uLong crc = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.data()),
+                              z_size_t(bytes.size()));
     QByteArray digest(4, Qt::Uninitialized);
     digest[0] = char(crc >> 24);
     digest[1] = char(crc >> 16);
@@ -66,8 +66,8 @@ std::optional<QByteArray> Digests::digest(Algorithm algorithm, QByteArrayView by
         return std::nullopt;
     QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), size_t(bytes.size()), reinterpret_cast<unsigned char *>(digest.data()),
-                   &length, md, nullptr)
+    if (EVP_Digest(bytes.data(), size_t(bytes.size()),
+                   reinterpret_cast<unsigned char *>(digest.data()), &length, md, nullptr)
         != 1)
         return std::nullopt;
     digest.truncate(length);

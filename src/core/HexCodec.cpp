@@ -139,8 +139,8 @@ DecodeResult HexCodec::decode(QByteArrayView text)
         } else if (v == isBad) {
             result.bytes.clear();
             result.error = QStringLiteral("invalid hex character '%1' at position %2")
-                                   .arg(ByteText::show(*p))
-                                   .arg(p - begin);
+                               .arg(ByteText::show(*p))
+                               .arg(p - begin);
             return result;
         }
         ++p;
@@ -149,9 +149,10 @@ DecodeResult HexCodec::decode(QByteArrayView text)
     if (pending) {
         const qsizetype count = (out - outBegin) * 2 + 1;
         result.bytes.clear();
-        result.error = QStringLiteral("odd number of hex digits (%1): unpaired digit at position %2")
-                               .arg(count)
-                               .arg(pending - begin);
+        result.error
+            = QStringLiteral("odd number of hex digits (%1): unpaired digit at position %2")
+                  .arg(count)
+                  .arg(pending - begin);
         return result;
     }
     result.bytes.truncate(out - outBegin);

@@ -130,7 +130,7 @@ DecodeResult QuotedPrintableCodec::decode(QByteArrayView text)
 
     while (p != end) {
         const auto *equals
-                = static_cast<const unsigned char *>(std::memchr(p, '=', size_t(end - p)));
+            = static_cast<const unsigned char *>(std::memchr(p, '=', size_t(end - p)));
         if (!equals)
             equals = end;
         std::memcpy(out, p, size_t(equals - p));

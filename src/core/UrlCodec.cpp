@@ -11,7 +11,7 @@ constexpr char digits[] = "0123456789ABCDEF";
 constexpr bool isUnreserved(int c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-            || c == '.' || c == '_' || c == '~';
+        || c == '.' || c == '_' || c == '~';
 }
 
 // Every byte's encoded form in the first bytes of four, and how many of them count: the

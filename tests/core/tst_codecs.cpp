@@ -127,9 +127,9 @@ void TestCodecs::base64Encode_data()
                               << repeated("Zm9v", 18).append("Zm8=");
     QTest::newRow("57 bytes, one full line") << repeated("foo", 19) << repeated("Zm9v", 19);
     QTest::newRow("58 bytes, a second line of 4")
-            << repeated("foo", 19).append('f') << repeated("Zm9v", 19).append("\nZg==");
+        << repeated("foo", 19).append('f') << repeated("Zm9v", 19).append("\nZg==");
     QTest::newRow("114 bytes, two full lines, no final break")
-            << repeated("foo", 38) << repeated("Zm9v", 19).append('\n').append(repeated("Zm9v", 19));
+        << repeated("foo", 38) << repeated("Zm9v", 19).append('\n').append(repeated("Zm9v", 19));
     QTest::newRow("bytes 00 FF FE") << QByteArray::fromHex("00FFFE") << QByteArray("AP/+");
 }
 
@@ -157,15 +157,18 @@ void TestCodecs::base64Decode_data()
     QTest::newRow("missing one of two =") << QByteArray("Zm9vYg=") << QByteArray("foob");
     QTest::newRow("missing final =") << QByteArray("Zm9vYmE") << QByteArray("fooba");
     QTest::newRow("LF lines") << QByteArray("Zm9v\nYmFy") << QByteArray("foobar");
-    QTest::newRow("CRLF lines, final break") << QByteArray("Zm9v\r\nYmFy\r\n") << QByteArray("foobar");
+    QTest::newRow("CRLF lines, final break")
+        << QByteArray("Zm9v\r\nYmFy\r\n") << QByteArray("foobar");
     QTest::newRow("whitespace inside groups")
-            << QByteArray(" Z m\t9\vv\fY mF\ry ") << QByteArray("foobar");
-    QTest::newRow("whitespace around padding") << QByteArray("Zm9vYg =\n= \n") << QByteArray("foob");
+        << QByteArray(" Z m\t9\vv\fY mF\ry ") << QByteArray("foobar");
+    QTest::newRow("whitespace around padding")
+        << QByteArray("Zm9vYg =\n= \n") << QByteArray("foob");
     QTest::newRow("whole alphabet")
-            << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
-            << QByteArray::fromHex("00108310518720928b30d38f41149351559761969b71d79f8218a39259a7a29aabb2dbafc31cb3d35db7e39ebbf3dfbf");
+        << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+        << QByteArray::fromHex("00108310518720928b30d38f41149351559761969b71d79f8218a39259a7a29aabb"
+                               "2dbafc31cb3d35db7e39ebbf3dfbf");
     QTest::newRow("line of 76 then rest")
-            << repeated("Zm9v", 19).append("\nZg==") << repeated("foo", 19).append('f');
+        << repeated("Zm9v", 19).append("\nZg==") << repeated("foo", 19).append('f');
 }
 
 void TestCodecs::base64Decode()
@@ -182,44 +185,46 @@ void TestCodecs::base64DecodeErrors_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("# in a clean group") << QByteArray("Zm9vYm#y")
-                                       << QStringLiteral("invalid Base64 character '#' at position 6");
-    QTest::newRow("# after a line break") << QByteArray("Zm9v\n#mFy")
-                                         << QStringLiteral("invalid Base64 character '#' at position 5");
-    QTest::newRow("URL-safe alphabet") << QByteArray("Zm9v-_8=")
-                                      << QStringLiteral("invalid Base64 character '-' at position 4");
-    QTest::newRow("control byte") << QByteArray("Zm\x01")
-                                 << QStringLiteral("invalid Base64 character '\\x01' at position 2");
-    QTest::newRow("non-ASCII byte") << QByteArray("Zm9v\xc3\xa9")
-                                   << QStringLiteral("invalid Base64 character '\\xC3' at position 4");
-    QTest::newRow("far into the text") << repeated("Zm9v", 250).append('*')
-                                      << QStringLiteral("invalid Base64 character '*' at position 1000");
+    QTest::newRow("# in a clean group")
+        << QByteArray("Zm9vYm#y") << QStringLiteral("invalid Base64 character '#' at position 6");
+    QTest::newRow("# after a line break")
+        << QByteArray("Zm9v\n#mFy") << QStringLiteral("invalid Base64 character '#' at position 5");
+    QTest::newRow("URL-safe alphabet")
+        << QByteArray("Zm9v-_8=") << QStringLiteral("invalid Base64 character '-' at position 4");
+    QTest::newRow("control byte") << QByteArray(
+        "Zm\x01") << QStringLiteral("invalid Base64 character '\\x01' at position 2");
+    QTest::newRow("non-ASCII byte")
+        << QByteArray("Zm9v\xc3\xa9")
+        << QStringLiteral("invalid Base64 character '\\xC3' at position 4");
+    QTest::newRow("far into the text")
+        << repeated("Zm9v", 250).append('*')
+        << QStringLiteral("invalid Base64 character '*' at position 1000");
     QTest::newRow("bad character after padding")
-            << QByteArray("Zg=#") << QStringLiteral("invalid Base64 character '#' at position 3");
-    QTest::newRow("data after padding") << QByteArray("Zg==Zg==")
-                                       << QStringLiteral("misplaced Base64 padding '=' at position 2");
+        << QByteArray("Zg=#") << QStringLiteral("invalid Base64 character '#' at position 3");
+    QTest::newRow("data after padding")
+        << QByteArray("Zg==Zg==") << QStringLiteral("misplaced Base64 padding '=' at position 2");
     QTest::newRow("data after padding and a line break")
-            << QByteArray("Zm8=\nZm8=") << QStringLiteral("misplaced Base64 padding '=' at position 3");
-    QTest::newRow("padding first") << QByteArray("=Zm9v")
-                                  << QStringLiteral("misplaced Base64 padding '=' at position 0");
+        << QByteArray("Zm8=\nZm8=") << QStringLiteral("misplaced Base64 padding '=' at position 3");
+    QTest::newRow("padding first")
+        << QByteArray("=Zm9v") << QStringLiteral("misplaced Base64 padding '=' at position 0");
     QTest::newRow("padding after a full group")
-            << QByteArray("Zm9v=") << QStringLiteral("misplaced Base64 padding '=' at position 4");
+        << QByteArray("Zm9v=") << QStringLiteral("misplaced Base64 padding '=' at position 4");
     QTest::newRow("three = after two characters")
-            << QByteArray("Zg===") << QStringLiteral("misplaced Base64 padding '=' at position 4");
+        << QByteArray("Zg===") << QStringLiteral("misplaced Base64 padding '=' at position 4");
     QTest::newRow("two = after three characters")
-            << QByteArray("Zm8==") << QStringLiteral("misplaced Base64 padding '=' at position 4");
+        << QByteArray("Zm8==") << QStringLiteral("misplaced Base64 padding '=' at position 4");
     QTest::newRow("lone final character")
-            << QByteArray("Zm9vY")
-            << QStringLiteral("invalid Base64 length (5 characters without whitespace and padding): "
-                              "lone final character at position 4");
+        << QByteArray("Zm9vY")
+        << QStringLiteral("invalid Base64 length (5 characters without whitespace and padding): "
+                          "lone final character at position 4");
     QTest::newRow("lone final character, padded")
-            << QByteArray("Zm9v\nY===")
-            << QStringLiteral("invalid Base64 length (5 characters without whitespace and padding): "
-                              "lone final character at position 5");
+        << QByteArray("Zm9v\nY===")
+        << QStringLiteral("invalid Base64 length (5 characters without whitespace and padding): "
+                          "lone final character at position 5");
     QTest::newRow("lone character only") << QByteArray(" Z ")
-                                        << QStringLiteral("invalid Base64 length (1 characters "
-                                                          "without whitespace and padding): lone "
-                                                          "final character at position 1");
+                                         << QStringLiteral("invalid Base64 length (1 characters "
+                                                           "without whitespace and padding): lone "
+                                                           "final character at position 1");
 }
 
 void TestCodecs::base64DecodeErrors()
@@ -288,21 +293,25 @@ void TestCodecs::hexDecodeErrors_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("g") << QByteArray("66g6") << QStringLiteral("invalid hex character 'g' at position 2");
-    QTest::newRow("first character") << QByteArray("x0") << QStringLiteral("invalid hex character 'x' at position 0");
-    QTest::newRow("0x prefix") << QByteArray("0x66") << QStringLiteral("invalid hex character 'x' at position 1");
-    QTest::newRow("after whitespace") << QByteArray("66\n6Z")
-                                     << QStringLiteral("invalid hex character 'Z' at position 4");
+    QTest::newRow("g") << QByteArray("66g6")
+                       << QStringLiteral("invalid hex character 'g' at position 2");
+    QTest::newRow("first character")
+        << QByteArray("x0") << QStringLiteral("invalid hex character 'x' at position 0");
+    QTest::newRow("0x prefix") << QByteArray("0x66")
+                               << QStringLiteral("invalid hex character 'x' at position 1");
+    QTest::newRow("after whitespace")
+        << QByteArray("66\n6Z") << QStringLiteral("invalid hex character 'Z' at position 4");
     QTest::newRow("non-ASCII") << QByteArray("66\xff")
-                              << QStringLiteral("invalid hex character '\\xFF' at position 2");
-    QTest::newRow("NUL") << QByteArray("6\0", 2) << QStringLiteral("invalid hex character '\\x00' at position 1");
-    QTest::newRow("three digits") << QByteArray("666")
-                                 << QStringLiteral("odd number of hex digits (3): unpaired digit at position 2");
+                               << QStringLiteral("invalid hex character '\\xFF' at position 2");
+    QTest::newRow("NUL") << QByteArray("6\0", 2)
+                         << QStringLiteral("invalid hex character '\\x00' at position 1");
+    QTest::newRow("three digits") << QByteArray(
+        "666") << QStringLiteral("odd number of hex digits (3): unpaired digit at position 2");
     QTest::newRow("five digits with whitespace")
-            << QByteArray("66 6F\n6 ")
-            << QStringLiteral("odd number of hex digits (5): unpaired digit at position 6");
-    QTest::newRow("one digit") << QByteArray("A")
-                              << QStringLiteral("odd number of hex digits (1): unpaired digit at position 0");
+        << QByteArray("66 6F\n6 ")
+        << QStringLiteral("odd number of hex digits (5): unpaired digit at position 6");
+    QTest::newRow("one digit") << QByteArray(
+        "A") << QStringLiteral("odd number of hex digits (1): unpaired digit at position 0");
 }
 
 void TestCodecs::hexDecodeErrors()
@@ -332,7 +341,8 @@ void TestCodecs::quotedEncode_data()
     QTest::newRow("tab at the end") << QByteArray("end\t") << QByteArray("end=09");
     QTest::newRow("spaces at the end") << QByteArray("a  ") << QByteArray("a =20");
     QTest::newRow("space before LF") << QByteArray("line \nnext") << QByteArray("line=20\nnext");
-    QTest::newRow("tab before CRLF") << QByteArray("line\t\r\nnext") << QByteArray("line=09\r\nnext");
+    QTest::newRow("tab before CRLF")
+        << QByteArray("line\t\r\nnext") << QByteArray("line=09\r\nnext");
     QTest::newRow("LF stays LF") << QByteArray("a\nb\n") << QByteArray("a\nb\n");
     QTest::newRow("CRLF stays CRLF") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
     QTest::newRow("lone CR") << QByteArray("a\rb") << QByteArray("a=0Db");
@@ -340,28 +350,25 @@ void TestCodecs::quotedEncode_data()
     QTest::newRow("CR CR LF") << QByteArray("a\r\r\n") << QByteArray("a=0D\r\n");
     QTest::newRow("space before lone CR") << QByteArray("a \rb") << QByteArray("a =0Db");
     QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9") << QByteArray("caf=C3=A9");
-    QTest::newRow("controls and DEL") << QByteArray("\x00\x1f\x7f~!", 5) << QByteArray("=00=1F=7F~!");
+    QTest::newRow("controls and DEL")
+        << QByteArray("\x00\x1f\x7f~!", 5) << QByteArray("=00=1F=7F~!");
 
     // Line length: at most 76 characters, the "=" of a soft break included.
     QTest::newRow("76 characters fit") << repeated("a", 76) << repeated("a", 76);
-    QTest::newRow("77 characters break")
-            << repeated("a", 77) << a75 + QByteArray("=\naa");
+    QTest::newRow("77 characters break") << repeated("a", 77) << a75 + QByteArray("=\naa");
     QTest::newRow("76 characters before a line break")
-            << repeated("a", 76).append("\nb") << repeated("a", 76).append("\nb");
+        << repeated("a", 76).append("\nb") << repeated("a", 76).append("\nb");
     QTest::newRow("escape ending at 76, last on its line") << a73 + '=' << a73 + "=3D";
-    QTest::newRow("escape ending at 76 before CRLF")
-            << a73 + "=\r\nx" << a73 + "=3D\r\nx";
+    QTest::newRow("escape ending at 76 before CRLF") << a73 + "=\r\nx" << a73 + "=3D\r\nx";
     QTest::newRow("escape not split") << a73 + "=b" << a73 + "=\n=3Db";
     QTest::newRow("escape ending at 75") << a72 + "=b" << a72 + "=3Db";
     QTest::newRow("escape at 75, two more") << a72 + "=bc" << a72 + "=3D=\nbc";
     QTest::newRow("space moves to the next line") << a75 + " b" << a75 + "=\n b";
-    QTest::newRow("trailing space escaped at the line end")
-            << a73 + ' ' << a73 + "=20";
-    QTest::newRow("trailing space escaped after a break")
-            << a75 + ' ' << a75 + "=\n=20";
+    QTest::newRow("trailing space escaped at the line end") << a73 + ' ' << a73 + "=20";
+    QTest::newRow("trailing space escaped after a break") << a75 + ' ' << a75 + "=\n=20";
     QTest::newRow("200 escapes, 25 per line")
-            << QByteArray(200, '\xff')
-            << QList<QByteArray>(8, repeated("=FF", 25)).join(QByteArray("=\n"));
+        << QByteArray(200, '\xff')
+        << QList<QByteArray>(8, repeated("=FF", 25)).join(QByteArray("=\n"));
 }
 
 void TestCodecs::quotedEncode()
@@ -388,7 +395,9 @@ void TestCodecs::quotedEncodeLineShape()
 {
     QFETCH(QByteArray, bytes);
     const QByteArray text = QuotedPrintableCodec::encode(bytes);
-    const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    const auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    };
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         const bool atEnd = i == text.size();
@@ -427,8 +436,8 @@ void TestCodecs::quotedDecode_data()
     QTest::newRow("lower-case escape") << QByteArray("a=3db=c3=A9") << QByteArray("a=b\xc3\xa9");
     QTest::newRow("soft break LF") << QByteArray("ab=\ncd") << QByteArray("abcd");
     QTest::newRow("soft break CRLF") << QByteArray("ab=\r\ncd") << QByteArray("abcd");
-    QTest::newRow("soft break with trailing blanks") << QByteArray("ab= \t\ncd=  \r\nef")
-                                                     << QByteArray("abcdef");
+    QTest::newRow("soft break with trailing blanks")
+        << QByteArray("ab= \t\ncd=  \r\nef") << QByteArray("abcdef");
     QTest::newRow("hard breaks pass") << QByteArray("a\nb\r\nc") << QByteArray("a\nb\r\nc");
     QTest::newRow("= at the end") << QByteArray("abc=") << QByteArray("abc=");
     QTest::newRow("= and one digit at the end") << QByteArray("abc=4") << QByteArray("abc=4");
@@ -458,7 +467,8 @@ void TestCodecs::urlEncode_data()
     QTest::newRow("space") << QByteArray("a b") << QByteArray("a%20b");
     QTest::newRow("plus") << QByteArray("1+1") << QByteArray("1%2B1");
     QTest::newRow("reserved") << QByteArray("/?#[]@!$&'()*,;=:%")
-                              << QByteArray("%2F%3F%23%5B%5D%40%21%24%26%27%28%29%2A%2C%3B%3D%3A%25");
+                              << QByteArray(
+                                     "%2F%3F%23%5B%5D%40%21%24%26%27%28%29%2A%2C%3B%3D%3A%25");
     QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9") << QByteArray("caf%C3%A9");
     QTest::newRow("NUL and FF") << QByteArray("\x00\xff", 2) << QByteArray("%00%FF");
     QTest::newRow("line break") << QByteArray("a\r\n") << QByteArray("a%0D%0A");
@@ -505,46 +515,49 @@ void TestCodecs::digests_data()
     QTest::addColumn<QByteArray>("hex");
 
     // The check value of CRC-32 (IEEE 802.3).
-    QTest::newRow("CRC-32 123456789") << Algorithm::Crc32 << QByteArray("123456789") << QByteArray("cbf43926");
+    QTest::newRow("CRC-32 123456789")
+        << Algorithm::Crc32 << QByteArray("123456789") << QByteArray("cbf43926");
     QTest::newRow("CRC-32 empty") << Algorithm::Crc32 << QByteArray() << QByteArray("00000000");
     QTest::newRow("CRC-32 a") << Algorithm::Crc32 << QByteArray("a") << QByteArray("e8b7be43");
     // RFC 1321.
-    QTest::newRow("MD5 empty") << Algorithm::Md5 << QByteArray() << QByteArray("d41d8cd98f00b204e9800998ecf8427e");
-    QTest::newRow("MD5 abc") << Algorithm::Md5 << QByteArray("abc") << QByteArray("900150983cd24fb0d6963f7d28e17f72");
+    QTest::newRow("MD5 empty") << Algorithm::Md5 << QByteArray()
+                               << QByteArray("d41d8cd98f00b204e9800998ecf8427e");
+    QTest::newRow("MD5 abc") << Algorithm::Md5 << QByteArray("abc")
+                             << QByteArray("900150983cd24fb0d6963f7d28e17f72");
     // FIPS 180-4.
     QTest::newRow("SHA-1 empty") << Algorithm::Sha1 << QByteArray()
                                  << QByteArray("da39a3ee5e6b4b0d3255bfef95601890afd80709");
     QTest::newRow("SHA-1 abc") << Algorithm::Sha1 << QByteArray("abc")
                                << QByteArray("a9993e364706816aba3e25717850c26c9cd0d89d");
     QTest::newRow("SHA-256 empty")
-            << Algorithm::Sha256 << QByteArray()
-            << QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+        << Algorithm::Sha256 << QByteArray()
+        << QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     QTest::newRow("SHA-256 abc")
-            << Algorithm::Sha256 << QByteArray("abc")
-            << QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        << Algorithm::Sha256 << QByteArray("abc")
+        << QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     QTest::newRow("SHA-512 empty")
-            << Algorithm::Sha512 << QByteArray()
-            << QByteArray("cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
-                          "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e");
+        << Algorithm::Sha512 << QByteArray()
+        << QByteArray("cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
+                      "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e");
     QTest::newRow("SHA-512 abc")
-            << Algorithm::Sha512 << QByteArray("abc")
-            << QByteArray("ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
-                          "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f");
+        << Algorithm::Sha512 << QByteArray("abc")
+        << QByteArray("ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+                      "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f");
     // FIPS 202.
     QTest::newRow("SHA3-256 empty")
-            << Algorithm::Sha3_256 << QByteArray()
-            << QByteArray("a7ffc6f8bf1ed76651c14756a061d662f580ff4de43b49fa82d80a4b80f8434a");
+        << Algorithm::Sha3_256 << QByteArray()
+        << QByteArray("a7ffc6f8bf1ed76651c14756a061d662f580ff4de43b49fa82d80a4b80f8434a");
     QTest::newRow("SHA3-256 abc")
-            << Algorithm::Sha3_256 << QByteArray("abc")
-            << QByteArray("3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532");
+        << Algorithm::Sha3_256 << QByteArray("abc")
+        << QByteArray("3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532");
     QTest::newRow("SHA3-512 empty")
-            << Algorithm::Sha3_512 << QByteArray()
-            << QByteArray("a69f73cca23a9ac5c8b567dc185a756e97c982164fe25859e0d1dcc1475c80a6"
-                          "15b2123af1f5f94c11e3e9402c3ac558f500199d95b6d3e301758586281dcd26");
+        << Algorithm::Sha3_512 << QByteArray()
+        << QByteArray("a69f73cca23a9ac5c8b567dc185a756e97c982164fe25859e0d1dcc1475c80a6"
+                      "15b2123af1f5f94c11e3e9402c3ac558f500199d95b6d3e301758586281dcd26");
     QTest::newRow("SHA3-512 abc")
-            << Algorithm::Sha3_512 << QByteArray("abc")
-            << QByteArray("b751850b1a57168a5693cd924b6b096e08f621827444f70d884f5d0240d2712e"
-                          "10e116e9192af3c91a7ec57647e3934057340b4cf408d5a56592f8274eec53f0");
+        << Algorithm::Sha3_512 << QByteArray("abc")
+        << QByteArray("b751850b1a57168a5693cd924b6b096e08f621827444f70d884f5d0240d2712e"
+                      "10e116e9192af3c91a7ec57647e3934057340b4cf408d5a56592f8274eec53f0");
 }
 
 void TestCodecs::digests()
@@ -574,10 +587,10 @@ void TestCodecs::roundTrip_data()
         QTest::addRow("%s all byte values reversed", qPrintable(codec)) << codec << reversed;
         for (qsizetype size : sizes)
             QTest::addRow("%s random %lld", qPrintable(codec), qlonglong(size))
-                    << codec << randomBytes(size, quint32(size) + 1);
+                << codec << randomBytes(size, quint32(size) + 1);
         // Text with line breaks and blanks where quoted-printable has its special cases.
         QTest::addRow("%s text with blanks", qPrintable(codec))
-                << codec << QByteArray(" a \r\n\tb\t\n\r\r\n \n= \r");
+            << codec << QByteArray(" a \r\n\tb\t\n\r\r\n \n= \r");
     }
 }
 
