@@ -1,6 +1,10 @@
 #include "Base64Codec.h"
 
+#include "OutputBuffer.h"
+
 #include "ByteText.h"
+
+#include <QtEndian>
 
 #include <array>
 #include <cstdint>
@@ -65,6 +69,17 @@ inline char *encodeGroup(const unsigned char *in, char *out)
     return out + 4;
 }
 
+// Two groups at once from one 8-byte load, of which it encodes the first 6 bytes.
+inline char *encodeTwoGroups(const unsigned char *in, char *out)
+{
+    const uint64_t v = qFromBigEndian<quint64>(in) >> 16;
+    std::memcpy(out, pairTable[(v >> 36) & 0xFFF].data(), 2);
+    std::memcpy(out + 2, pairTable[(v >> 24) & 0xFFF].data(), 2);
+    std::memcpy(out + 4, pairTable[(v >> 12) & 0xFFF].data(), 2);
+    std::memcpy(out + 6, pairTable[v & 0xFFF].data(), 2);
+    return out + 8;
+}
+
 inline char *putBytes(char *out, uint32_t v)
 {
     out[0] = char(v >> 16);
@@ -82,7 +97,7 @@ QByteArray Base64Codec::encode(QByteArrayView bytes)
         return {};
     const qsizetype chars = (n + 2) / 3 * 4;
     const qsizetype lines = (chars + LineLength - 1) / LineLength;
-    QByteArray result(chars + lines - 1, Qt::Uninitialized);
+    QByteArray result = OutputBuffer::allocate(chars + lines - 1);
 
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
     const unsigned char *const end = in + n;
@@ -90,8 +105,11 @@ QByteArray Base64Codec::encode(QByteArrayView bytes)
 
     // Every line but the last is a full one.
     for (qsizetype line = 1; line < lines; ++line) {
-        for (int g = 0; g < bytesPerLine / 3; ++g, in += 3)
-            out = encodeGroup(in, out);
+        // 57 bytes: nine double groups, whose 8-byte loads stay inside the line, and one more.
+        for (int g = 0; g < bytesPerLine / 6; ++g, in += 6)
+            out = encodeTwoGroups(in, out);
+        out = encodeGroup(in, out);
+        in += 3;
         *out++ = '\n';
     }
     for (; end - in >= 3; in += 3)
@@ -121,7 +139,7 @@ DecodeResult Base64Codec::decode(QByteArrayView text)
     const auto *const begin = reinterpret_cast<const unsigned char *>(text.data());
     const unsigned char *const end = begin + n;
     const unsigned char *p = begin;
-    result.bytes.resize(n / 4 * 3 + 3);
+    result.bytes = OutputBuffer::allocate(n / 4 * 3 + 3);
     char *const outBegin = result.bytes.data();
     char *out = outBegin;
 

@@ -1,5 +1,7 @@
 #include "HexCodec.h"
 
+#include "OutputBuffer.h"
+
 #include "ByteText.h"
 
 #include <array>
@@ -85,7 +87,7 @@ QByteArray HexCodec::encode(QByteArrayView bytes)
     const qsizetype n = bytes.size();
     if (n == 0)
         return {};
-    QByteArray result(2 * n, Qt::Uninitialized);
+    QByteArray result = OutputBuffer::allocate(2 * n);
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
     const unsigned char *const end = in + n;
     char *out = result.data();
@@ -108,7 +110,7 @@ DecodeResult HexCodec::decode(QByteArrayView text)
     const auto *const begin = reinterpret_cast<const unsigned char *>(text.data());
     const unsigned char *const end = begin + n;
     const unsigned char *p = begin;
-    result.bytes.resize(n / 2 + 1);
+    result.bytes = OutputBuffer::allocate(n / 2 + 1);
     char *const outBegin = result.bytes.data();
     char *out = outBegin;
 

@@ -1,5 +1,7 @@
 #include "QuotedPrintableCodec.h"
 
+#include "OutputBuffer.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -54,7 +56,7 @@ QByteArray QuotedPrintableCodec::encode(QByteArrayView bytes)
         return {};
     // At worst every byte becomes =XX; a soft break comes after at least 73 characters.
     const qsizetype worst = 3 * n;
-    QByteArray result(worst + 2 * (worst / 73 + 1), Qt::Uninitialized);
+    QByteArray result = OutputBuffer::allocate(worst + 2 * (worst / 73 + 1));
 
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const unsigned char *const end = p + n;
@@ -124,7 +126,7 @@ DecodeResult QuotedPrintableCodec::decode(QByteArrayView text)
 
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const unsigned char *const end = p + n;
-    result.bytes.resize(n);
+    result.bytes = OutputBuffer::allocate(n);
     char *const outBegin = result.bytes.data();
     char *out = outBegin;
 

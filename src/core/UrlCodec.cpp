@@ -1,5 +1,7 @@
 #include "UrlCodec.h"
 
+#include "OutputBuffer.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -59,7 +61,7 @@ QByteArray UrlCodec::encode(QByteArrayView bytes)
     if (n == 0)
         return {};
     // One spare byte for the four-byte copy of the last byte.
-    QByteArray result(3 * n + 1, Qt::Uninitialized);
+    QByteArray result = OutputBuffer::allocate(3 * n + 1);
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
     const unsigned char *const end = in + n;
     char *const outBegin = result.data();
@@ -82,7 +84,7 @@ DecodeResult UrlCodec::decode(QByteArrayView text)
 
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const unsigned char *const end = p + n;
-    result.bytes.resize(n);
+    result.bytes = OutputBuffer::allocate(n);
     char *const outBegin = result.bytes.data();
     char *out = outBegin;
     while (p != end) {
