@@ -1,7 +1,8 @@
 #include "Digests.h"
 
+#include "Crc32.h"
+
 #include <openssl/evp.h>
-#include <zlib.h>
 
 #include <array>
 
@@ -26,8 +27,7 @@ const EVP_MD *fetched(Digests::Algorithm algorithm)
 
 QByteArray crc32(QByteArrayView bytes)
 {
-    const uLong crc = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.data()),
-                              z_size_t(bytes.size()));
+    const quint32 crc = Crc32::compute(bytes);
     QByteArray digest(4, Qt::Uninitialized);
     digest[0] = char(crc >> 24);
     digest[1] = char(crc >> 16);

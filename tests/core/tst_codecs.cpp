@@ -1,4 +1,5 @@
 #include "core/Base64Codec.h"
+#include "core/Crc32.h"
 #include "core/Digests.h"
 #include "core/HexCodec.h"
 #include "core/QuotedPrintableCodec.h"
@@ -8,6 +9,8 @@
 #include <QList>
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <zlib.h>
 
 using Algorithm = Digests::Algorithm;
 Q_DECLARE_METATYPE(Digests::Algorithm)
@@ -100,6 +103,8 @@ private slots:
 
     void digests_data();
     void digests();
+    void crc32MatchesZlib_data();
+    void crc32MatchesZlib();
 
     void roundTrip_data();
     void roundTrip();
@@ -571,6 +576,31 @@ void TestCodecs::digests()
     const std::optional<QByteArray> raw = Digests::digest(algorithm, bytes);
     QVERIFY(raw.has_value());
     QCOMPARE(raw->size(), Digests::size(algorithm));
+}
+
+void TestCodecs::crc32MatchesZlib_data()
+{
+    QTest::addColumn<qsizetype>("offset");
+    QTest::addColumn<qsizetype>("length");
+    // Around the 64-byte blocks of the fast path, at aligned and unaligned starts.
+    for (qsizetype offset : { 0, 1, 7 }) {
+        for (qsizetype length :
+             { 0, 1, 15, 63, 64, 127, 128, 129, 191, 192, 200, 255, 256, 4097, 100000 })
+            QTest::addRow("offset %lld length %lld", qlonglong(offset), qlonglong(length))
+                << offset << length;
+    }
+}
+
+// zlib's table-driven CRC-32 is the reference for the folded one.
+void TestCodecs::crc32MatchesZlib()
+{
+    QFETCH(qsizetype, offset);
+    QFETCH(qsizetype, length);
+    const QByteArray bytes = randomBytes(offset + length, quint32(length) * 31 + quint32(offset));
+    const QByteArrayView part = QByteArrayView(bytes).sliced(offset);
+    const auto expected
+        = quint32(crc32_z(0, reinterpret_cast<const Bytef *>(part.data()), z_size_t(part.size())));
+    QCOMPARE(Crc32::compute(part), expected);
 }
 
 void TestCodecs::roundTrip_data()
