@@ -4,7 +4,9 @@
 // Usage: bench_core [MiB] [runs]   (defaults: 256 MiB, best of 3 runs)
 
 #include "core/Base64Codec.h"
+#include "core/DataClassification.h"
 #include "core/Digests.h"
+#include "core/EncodingRecognizer.h"
 #include "core/HexCodec.h"
 #include "core/QuotedPrintableCodec.h"
 #include "core/UrlCodec.h"
@@ -33,6 +35,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double MiB = 1024.0 * 1024.0;
+// Keeps the answers of the operations that only answer a question from being optimised away.
+volatile bool resultSink = false;
 
 QByteArray randomBuffer(qsizetype size, uint64_t seed)
 {
@@ -50,6 +54,40 @@ QByteArray randomBuffer(qsizetype size, uint64_t seed)
     for (; i < size; ++i)
         bytes[i] = char(state >> (8 * (i % 8)));
     return bytes;
+}
+
+// UTF-8 text of ASCII words with two-, three- and four-byte characters among them.
+QByteArray utf8Text(qsizetype size, uint64_t seed)
+{
+    static const char *const pieces[] = { "the ",
+                                          "quick ",
+                                          "brown ",
+                                          "fox ",
+                                          "jumps\n",
+                                          "Gr\xc3\xbc\xc3\x9f"
+                                          "e ",
+                                          "5 \xe2\x82\xac ",
+                                          "\xf0\x9f\x98\x80 ",
+                                          "na\xc3\xafve ",
+                                          "\xe6\x97\xa5\xe6\x9c\xac ",
+                                          "over ",
+                                          "lazy dogs.\n" };
+    constexpr int pieceCount = int(sizeof pieces / sizeof *pieces);
+    QByteArray text = QByteArray(size, Qt::Uninitialized);
+    char *out = text.data();
+    char *const end = out + size;
+    uint64_t state = seed;
+    while (true) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const char *piece = pieces[(state >> 33) % pieceCount];
+        const size_t length = std::strlen(piece);
+        if (size_t(end - out) < length)
+            break;
+        std::memcpy(out, piece, length);
+        out += length;
+    }
+    std::memset(out, ' ', size_t(end - out));
+    return text;
 }
 
 bool writeFile(const std::string &path, QByteArrayView bytes)
@@ -195,12 +233,15 @@ int main(int argc, char **argv)
     const QByteArray hex = HexCodec::encode(data);
     const QByteArray quoted = QuotedPrintableCodec::encode(data);
     const QByteArray url = UrlCodec::encode(data);
+    const QByteArray text = utf8Text(size, 20261213);
+    const ByteBuffer textBuffer = makeBuffer(text);
 
     const std::string dataFile = dir + "/data.bin";
     const std::string base64File = dir + "/data.b64";
     const std::string hexFile = dir + "/data.hex";
     const std::string quotedFile = dir + "/data.qp";
     const std::string urlFile = dir + "/data.url";
+    const std::string textFile = dir + "/text.txt";
     // Python's unquote_to_bytes holds some 20 bytes per input byte and runs at a few MB/s:
     // it gets a prefix, lest it fill the machine's memory for minutes.
     const std::string urlPrefixFile = dir + "/prefix.url";
@@ -208,7 +249,7 @@ int main(int argc, char **argv)
         = QByteArrayView(url).first(std::min<qsizetype>(url.size(), 32 << 20));
     if (!writeFile(dataFile, data) || !writeFile(base64File, base64) || !writeFile(hexFile, hex)
         || !writeFile(quotedFile, quoted) || !writeFile(urlFile, url)
-        || !writeFile(urlPrefixFile, urlPrefix)) {
+        || !writeFile(urlPrefixFile, urlPrefix) || !writeFile(textFile, text)) {
         std::fprintf(stderr, "cannot write the input files under %s\n", dir.c_str());
         return 1;
     }
@@ -227,6 +268,11 @@ int main(int argc, char **argv)
     decodes("hex", &HexCodec::decode, hex);
     decodes("quoted-printable", &QuotedPrintableCodec::decode, quoted);
     decodes("url", &UrlCodec::decode, url);
+    if (DataClassification::IsBinaryData(textBuffer)
+        || EncodingRecognizer::Recognize(text).kind() != TextEncoding::Kind::Utf8) {
+        std::printf("the UTF-8 text is not recognised as UTF-8 text\n");
+        roundTripsHold = false;
+    }
 
     const auto encoder = [&data](QByteArray (*encode)(QByteArrayView)) {
         return [&data, encode] {
@@ -303,11 +349,24 @@ int main(int argc, char **argv)
           digest(Digests::Algorithm::Sha3_512),
           { "openssl", "dgst", "-sha3-512" },
           dataFile },
+        // The binary test looks at the first 5001 bytes only; nothing a user runs does the same.
+        { "binary test (UTF-8 text)",
+          size,
+          [&textBuffer] {
+              resultSink = DataClassification::IsBinaryData(textBuffer);
+              return qsizetype(0);
+          },
+          {},
+          {} },
+        { "encoding recognition (UTF-8 text)",
+          size,
+          [&text] {
+              resultSink = EncodingRecognizer::Recognize(text).kind() == TextEncoding::Kind::Utf8;
+              return qsizetype(0);
+          },
+          { "iconv", "-f", "UTF-8", "-t", "UTF-8" },
+          textFile },
     };
-
-    // The binary test and the encoding recognition of the buffer's classification join this
-    // list once they exist in the core: the binary test has no peer, the recognition of
-    // 256 MiB of UTF-8 text is set against iconv -f UTF-8 -t UTF-8.
 
     std::optional<Outcome> worst;
     std::vector<std::string> overBudget;
@@ -321,7 +380,7 @@ int main(int argc, char **argv)
         }
         const double ours = double(op.inputSize) / best / 1e6;
 
-        std::string peerText = "no peer";
+        std::string peerText = "none";
         std::string ratioText = "n/a";
         if (!op.peer.empty()) {
             warmCache(op.peerInput);
@@ -377,7 +436,7 @@ int main(int argc, char **argv)
                     overBudget.empty() ? "within input + output + 16 MiB for every operation"
                                        : "over budget for some operations");
     for (const std::string &name :
-         { dataFile, base64File, hexFile, quotedFile, urlFile, urlPrefixFile })
+         { dataFile, base64File, hexFile, quotedFile, urlFile, urlPrefixFile, textFile })
         unlink(name.c_str());
     rmdir(dir.c_str());
     return roundTripsHold ? 0 : 1;
