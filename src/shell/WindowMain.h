@@ -59,7 +59,8 @@ public:
 
     // Reporting routines.
     void ShowStatus(const QString &text);
-    int ShowMessage(const QString &message, const QString &actionCaption, bool cancelVisible,
+    // Virtual so that tests can answer the box without a person.
+    virtual int ShowMessage(const QString &message, const QString &actionCaption, bool cancelVisible,
                     const QString &explanation, QWidget *parent);
     void HandleToolbarButtons();
 
