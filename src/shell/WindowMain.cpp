@@ -72,6 +72,8 @@ WindowMain::WindowMain(QWidget *parent)
     mToolbar11 = new Toolbar1(this);
     mToolbar11->setObjectName(QStringLiteral("Toolbar11"));
     addToolBar(Qt::TopToolBarArea, mToolbar11);
+    // The toolbar is part of the window's design: no menu offers to hide it.
+    setContextMenuPolicy(Qt::NoContextMenu);
     connect(mToolbar11, &Toolbar1::Action, this, &WindowMain::Toolbar11_Action);
     connect(mToolbar11, &Toolbar1::DropDownMenuAction, this,
             &WindowMain::Toolbar11_DropDownMenuAction);
