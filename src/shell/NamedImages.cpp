@@ -14,8 +14,20 @@ int gLookups = 0;
 
 } // namespace
 
+// The pictures are compiled into the widget library, a static archive: without a reference to
+// their initializer the linker would leave them out of the program.
+static void loadResources()
+{
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(vexlor);
+        return true;
+    }();
+    Q_UNUSED(loaded);
+}
+
 QPixmap NamedImages::byName(const QString &name)
 {
+    loadResources();
     const auto found = cache().constFind(name);
     if (found != cache().constEnd())
         return found.value();

@@ -1,0 +1,186 @@
+#include "ContainerTextArea.h"
+
+#include "TextArea.h"
+#include "core/TextConverter.h"
+#include "core/TextEncoding.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QShowEvent>
+
+ContainerTextArea::ContainerTextArea(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    resize(630, 300);
+
+    mTextArea1h = new TextArea(QStringLiteral("Menlo"), this);
+    mTextArea1h->setObjectName(QStringLiteral("TextArea1h"));
+    mTextArea1h->setGeometry(20, 37, 300, 170);
+    mTextArea1h->setWrapping(false);
+    mTextArea1h->hide();
+    connectArea(mTextArea1h);
+
+    mTextArea1nh = new TextArea(QStringLiteral("Consolas"), this);
+    mTextArea1nh->setObjectName(QStringLiteral("TextArea1nh"));
+    mTextArea1nh->setGeometry(332, 37, 286, 170);
+    // Wrapping is switched on when this area is shown (see DisplayTextarea): a hidden area
+    // that wraps would spend time laying out text nobody sees.
+    mTextArea1nh->setWrapping(false);
+    mTextArea1nh->hide();
+    connectArea(mTextArea1nh);
+}
+
+void ContainerTextArea::connectArea(TextArea *area)
+{
+    // Text changes reach this point only for the user's edits: the areas themselves drop the
+    // changes made from code (setAllText, SetEncoding, moving the document). Of those, only the
+    // visible area's are reported.
+    connect(area, &TextArea::userTextChanged, this, [this, area] {
+        if (area->isHidden())
+            return;
+        area->viewport()->setCursor(Qt::IBeamCursor);
+        emit TextChanged();
+    });
+    connect(area, &TextArea::contextMenuItemChosen, this, [this, area](const QString &itemText) {
+        if (!area->isHidden())
+            HandleContextmenuClick(itemText);
+    });
+    connect(area, &TextArea::fileDropped, this, [this, area](const QString &path) {
+        if (!area->isHidden())
+            emit FileDropped(path);
+    });
+}
+
+TextArea *ContainerTextArea::TextArea1h() const
+{
+    return mTextArea1h;
+}
+
+TextArea *ContainerTextArea::TextArea1nh() const
+{
+    return mTextArea1nh;
+}
+
+TextArea *ContainerTextArea::VisibleArea() const
+{
+    return mTextArea1h->isHidden() ? mTextArea1nh : mTextArea1h;
+}
+
+QByteArray ContainerTextArea::AllText() const
+{
+    return VisibleArea()->bytes();
+}
+
+void ContainerTextArea::setAllText(const QByteArray &utf8)
+{
+    mTextArea1h->setBytes(utf8);
+    mTextArea1nh->setBytes(utf8);
+}
+
+bool ContainerTextArea::HasText() const
+{
+    return VisibleArea()->byteLength() > 0;
+}
+
+void ContainerTextArea::placeAreas()
+{
+    const QRect area(1, 1, width() - 1, height() - 1);
+    mTextArea1h->setGeometry(area);
+    mTextArea1nh->setGeometry(area);
+    mAreasPlaced = true;
+}
+
+void ContainerTextArea::DisplayTextarea(bool wrap)
+{
+    placeAreas();
+
+    TextArea *shown = wrap ? mTextArea1nh : mTextArea1h;
+    TextArea *hidden = wrap ? mTextArea1h : mTextArea1nh;
+    TextArea *source = VisibleArea();
+    // The text moves into the area about to be shown, so a call that asks for the state already
+    // shown keeps the text instead of moving it into the area that is then hidden.
+    if (source != shown)
+        shown->takeDocumentFrom(source);
+    hidden->resetDocument();
+    hidden->setWrapping(false);
+
+    mTextArea1h->setVisible(!wrap);
+    mTextArea1nh->setVisible(wrap);
+    shown->setWrapping(wrap);
+
+    emit TextChanged();
+}
+
+void ContainerTextArea::SelectAllText()
+{
+    VisibleArea()->selectEverything();
+}
+
+void ContainerTextArea::CopySelectedTextToClipboard()
+{
+    const QByteArray selected = VisibleArea()->selectedBytes();
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(selected));
+}
+
+void ContainerTextArea::CutSelectedTextToClipboard()
+{
+    TextArea *area = VisibleArea();
+    const QByteArray selected = area->selectedBytes();
+    area->replaceSelection(QByteArray());
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(selected));
+}
+
+void ContainerTextArea::PasteTextFromClipboard()
+{
+    // A clipboard without text gives empty text, which still replaces the selection.
+    const QString text = QGuiApplication::clipboard()->text();
+    VisibleArea()->replaceSelection(text.toUtf8());
+}
+
+void ContainerTextArea::HandleContextmenuClick(const QString &itemText)
+{
+    const auto is = [&itemText](const char *name) {
+        return itemText.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    if (is("Cut"))
+        CutSelectedTextToClipboard();
+    else if (is("Copy"))
+        CopySelectedTextToClipboard();
+    else if (is("Paste"))
+        PasteTextFromClipboard();
+    else if (is("Select All"))
+        SelectAllText();
+}
+
+void ContainerTextArea::Event_Open()
+{
+    if (mOpened)
+        return;
+    mOpened = true;
+    DisplayTextarea(false);
+}
+
+void ContainerTextArea::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    Event_Open();
+}
+
+void ContainerTextArea::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Once placed, the areas follow the container on all four edges.
+    if (mAreasPlaced)
+        placeAreas();
+}
+
+qsizetype ContainerTextArea::SetEncoding(const TextEncoding &target)
+{
+    // The round trip through the target encoding replaces what it cannot hold; the editor keeps
+    // showing UTF-8.
+    const TextConverter::Encoded encoded = TextConverter::fromUtf8(AllText(), target);
+    setAllText(TextConverter::toUtf8(encoded.bytes, target));
+    return encoded.replaced;
+}

@@ -1,0 +1,267 @@
+#include "TextArea.h"
+
+#include "DroppedFile.h"
+#include "MonospaceFont.h"
+
+#include <Qsci/qscidocument.h>
+
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QEnterEvent>
+#include <QFrame>
+#include <QMenu>
+
+#include <memory>
+
+namespace {
+
+// Marks a stretch of writes from code, so that the text changes Scintilla reports for them
+// are not taken for the user's.
+class CodeWrite
+{
+public:
+    explicit CodeWrite(int &counter)
+        : mCounter(counter)
+    {
+        ++mCounter;
+    }
+    ~CodeWrite() { --mCounter; }
+    CodeWrite(const CodeWrite &) = delete;
+    CodeWrite &operator=(const CodeWrite &) = delete;
+
+private:
+    int &mCounter;
+};
+
+} // namespace
+
+TextArea::TextArea(const QString &fontFamily, QWidget *parent)
+    : QsciScintilla(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setUtf8(true);
+    for (int margin = 0; margin < 5; ++margin) {
+        setMarginLineNumbers(margin, false);
+        setMarginWidth(margin, 0);
+    }
+    setFolding(QsciScintilla::NoFoldStyle);
+    setCaretLineVisible(false);
+    setBraceMatching(QsciScintilla::NoBraceMatch);
+    setAutoIndent(false);
+
+    // Scintilla sizes its styles in points and reads a pixel-sized font as size -1 (its
+    // default): hand it the same 14 pixels expressed in points for this screen.
+    QFont font = MonospaceFont::Named(fontFamily, 14);
+    font.setPointSizeF(14.0 * 72.0 / logicalDpiY());
+    setFont(font);
+    setColor(Qt::black);
+    setPaper(Qt::white);
+    // Applies the default style (font and colours) to every style the document may use.
+    SendScintilla(SCI_STYLECLEARALL);
+    // A little air between lines, close to a line spacing of 1.1 at this size.
+    SendScintilla(SCI_SETEXTRAASCENT, 1);
+    SendScintilla(SCI_SETEXTRADESCENT, 1);
+
+    SendScintilla(SCI_SETVSCROLLBAR, 1);
+    setWrapping(false);
+    setAcceptDrops(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+
+    connect(this, &QsciScintilla::textChanged, this, &TextArea::onScintillaTextChanged);
+}
+
+void TextArea::applyDocumentSettings()
+{
+    // The code page belongs to the Scintilla document, so every new document needs it again.
+    SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
+}
+
+void TextArea::onScintillaTextChanged()
+{
+    // Scintilla reports every change, including the ones made from code: only the user's count.
+    if (mCodeWrites == 0)
+        emit userTextChanged();
+}
+
+QByteArray TextArea::bytes() const
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    if (length <= 0)
+        return {};
+    const auto *data = static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    if (!data)
+        return {};
+    return QByteArray(data, length);
+}
+
+qsizetype TextArea::byteLength() const
+{
+    return SendScintilla(SCI_GETLENGTH);
+}
+
+void TextArea::setBytes(const QByteArray &utf8)
+{
+    const CodeWrite guard(mCodeWrites);
+    // SCI_SETTEXT stops at the first NUL byte, and collecting undo for the old text would keep
+    // a second copy of it: clear and append with an explicit length, undo collection off.
+    // Text that arrives while wrapping is on is wrapped whole at once (seconds per megabyte of
+    // long lines); with wrapping switched on afterwards, only what is shown is wrapped at first.
+    if (mWrapping)
+        SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0);
+    SendScintilla(SCI_CLEARALL);
+    if (!utf8.isEmpty())
+        SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.constData());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1);
+    SendScintilla(SCI_GOTOPOS, 0);
+    if (mWrapping)
+        SendScintilla(SCI_SETWRAPMODE, SC_WRAP_WORD);
+}
+
+QByteArray TextArea::selectedBytes() const
+{
+    if (SendScintilla(SCI_GETSELECTIONEMPTY))
+        return {};
+    if (SendScintilla(SCI_GETSELECTIONS) == 1
+        && SendScintilla(SCI_GETSELECTIONMODE) == SC_SEL_STREAM) {
+        const long start = SendScintilla(SCI_GETSELECTIONSTART);
+        const long end = SendScintilla(SCI_GETSELECTIONEND);
+        if (end <= start)
+            return {};
+        const auto *data = static_cast<const char *>(
+            reinterpret_cast<void *>(SendScintilla(SCI_GETRANGEPOINTER, start, end - start)));
+        return data ? QByteArray(data, end - start) : QByteArray();
+    }
+    // Rectangular and multiple selections: Scintilla joins the pieces itself. The size it
+    // reports counts a terminating NUL, which is not part of the text.
+    const long size = SendScintilla(SCI_GETSELTEXT, 0UL, static_cast<void *>(nullptr));
+    if (size <= 1)
+        return {};
+    QByteArray text(size, '\0');
+    SendScintilla(SCI_GETSELTEXT, 0UL, static_cast<void *>(text.data()));
+    text.truncate(size - 1);
+    return text;
+}
+
+void TextArea::replaceSelection(const QByteArray &utf8)
+{
+    // SCI_REPLACESEL takes a NUL-terminated string: remove the selection, then add the text
+    // with its length, as one step for undo.
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_REPLACESEL, static_cast<uintptr_t>(0), "");
+    if (!utf8.isEmpty())
+        SendScintilla(SCI_ADDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.constData());
+    SendScintilla(SCI_ENDUNDOACTION);
+    SendScintilla(SCI_SCROLLCARET);
+}
+
+void TextArea::selectEverything()
+{
+    SendScintilla(SCI_SELECTALL);
+}
+
+void TextArea::setWrapping(bool on)
+{
+    mWrapping = on;
+    SendScintilla(SCI_SETWRAPMODE, on ? SC_WRAP_WORD : SC_WRAP_NONE);
+    // Without wrapping, the horizontal scroll bar follows the longest line laid out so far.
+    SendScintilla(SCI_SETHSCROLLBAR, on ? 0 : 1);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, on ? 0 : 1);
+    if (!on)
+        SendScintilla(SCI_SETSCROLLWIDTH, 1);
+}
+
+bool TextArea::isWrapping() const
+{
+    return mWrapping;
+}
+
+void TextArea::takeDocumentFrom(TextArea *source)
+{
+    if (!source || source == this)
+        return;
+    const CodeWrite guard(mCodeWrites);
+    const CodeWrite sourceGuard(source->mCodeWrites);
+    const bool wraps = mWrapping;
+    if (wraps)
+        SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
+    setDocument(source->document());
+    applyDocumentSettings();
+    source->resetDocument();
+    if (wraps)
+        SendScintilla(SCI_SETWRAPMODE, SC_WRAP_WORD);
+}
+
+void TextArea::resetDocument()
+{
+    const CodeWrite guard(mCodeWrites);
+    setDocument(QsciDocument());
+    applyDocumentSettings();
+}
+
+QMenu *TextArea::createContextMenu(QWidget *parent)
+{
+    if (isHidden())
+        return nullptr;
+    auto *menu = new QMenu(parent);
+    const auto addItem = [this, menu](const QString &text) {
+        QAction *action = menu->addAction(text);
+        connect(action, &QAction::triggered, this,
+                [this, text] { emit contextMenuItemChosen(text); });
+    };
+    addItem(QStringLiteral("Cut"));
+    addItem(QStringLiteral("Copy"));
+    addItem(QStringLiteral("Paste"));
+    menu->addSeparator();
+    addItem(QStringLiteral("Select All"));
+    return menu;
+}
+
+void TextArea::contextMenuEvent(QContextMenuEvent *event)
+{
+    const std::unique_ptr<QMenu> menu(createContextMenu(this));
+    if (!menu) {
+        event->ignore();
+        return;
+    }
+    menu->exec(event->globalPos());
+    event->accept();
+}
+
+void TextArea::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!DroppedFile::FirstPath(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+        return;
+    }
+    QsciScintilla::dragEnterEvent(event);
+}
+
+void TextArea::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!DroppedFile::FirstPath(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+        return;
+    }
+    QsciScintilla::dragMoveEvent(event);
+}
+
+void TextArea::dropEvent(QDropEvent *event)
+{
+    const QString path = DroppedFile::FirstPath(event->mimeData());
+    if (!path.isEmpty()) {
+        event->acceptProposedAction();
+        emit fileDropped(path);
+        return;
+    }
+    QsciScintilla::dropEvent(event);
+}
+
+void TextArea::enterEvent(QEnterEvent *event)
+{
+    viewport()->setCursor(Qt::IBeamCursor);
+    QsciScintilla::enterEvent(event);
+}

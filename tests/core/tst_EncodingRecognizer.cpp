@@ -1,0 +1,326 @@
+#include "core/EncodingRecognizer.h"
+
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QTest>
+
+using Kind = TextEncoding::Kind;
+using Order = TextEncoding::ByteOrder;
+
+namespace {
+
+QByteArray hex(const char *digits)
+{
+    return QByteArray::fromHex(QByteArray(digits));
+}
+
+// The recogniser reads data in pieces of this size; cases placed around its edges catch state
+// that is lost between pieces.
+constexpr qsizetype Piece = 64 * 1024;
+
+// `prefixSize` bytes of ASCII, then `tail`.
+QByteArray after(qsizetype prefixSize, const QByteArray &tail)
+{
+    return QByteArray(prefixSize, 'a') + tail;
+}
+
+// A plain, whole-buffer statement of each test, to hold the recogniser against.
+namespace reference {
+
+bool utf8(const QByteArray &b)
+{
+    qsizetype i = 0;
+    const qsizetype n = b.size();
+    auto at = [&](qsizetype k) {
+        return uchar(b[k]);
+    };
+    while (i < n) {
+        const uchar c = at(i);
+        int need;
+        uchar lo = 0x80, hi = 0xBF;
+        if (c < 0x80)
+            need = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            need = 1;
+        else if (c == 0xE0)
+            need = 2, lo = 0xA0;
+        else if (c == 0xED)
+            need = 2, hi = 0x9F;
+        else if (c >= 0xE1 && c <= 0xEF)
+            need = 2;
+        else if (c == 0xF0)
+            need = 3, lo = 0x90;
+        else if (c == 0xF4)
+            need = 3, hi = 0x8F;
+        else if (c >= 0xF1 && c <= 0xF3)
+            need = 3;
+        else
+            return false;
+        if (i + need >= n + (need ? 0 : 1))
+            return false;
+        for (int k = 1; k <= need; ++k) {
+            const uchar d = at(i + k);
+            if (d < (k == 1 ? lo : 0x80) || d > (k == 1 ? hi : 0xBF))
+                return false;
+        }
+        i += need + 1;
+    }
+    return true;
+}
+
+bool utf16(const QByteArray &b, bool big)
+{
+    if (b.size() % 2)
+        return false;
+    bool pending = false;
+    for (qsizetype i = 0; i < b.size(); i += 2) {
+        const int u = big ? uchar(b[i]) << 8 | uchar(b[i + 1]) : uchar(b[i + 1]) << 8 | uchar(b[i]);
+        const bool high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
+        if (pending != low)
+            return false;
+        pending = high;
+    }
+    return !pending;
+}
+
+bool utf32(const QByteArray &b, bool big)
+{
+    if (b.size() % 4)
+        return false;
+    for (qsizetype i = 0; i < b.size(); i += 4) {
+        quint32 u = 0;
+        for (int k = 0; k < 4; ++k)
+            u |= quint32(uchar(b[i + k])) << (big ? 24 - 8 * k : 8 * k);
+        if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
+bool ansi(const QByteArray &b)
+{
+    for (char c : b) {
+        const uchar u = uchar(c);
+        if (u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D)
+            return false;
+    }
+    return true;
+}
+
+TextEncoding recognize(const QByteArray &b)
+{
+    if (utf8(b))
+        return TextEncoding(Kind::Utf8);
+    if (b.startsWith(hex("FEFF")) && utf16(b, true))
+        return TextEncoding(Kind::Utf16, Order::BigEndian);
+    if (b.startsWith(hex("FFFE")) && utf16(b, false))
+        return TextEncoding(Kind::Utf16, Order::LittleEndian);
+    if (utf16(b, true))
+        return TextEncoding(Kind::Utf16, Order::BigEndian);
+    if (utf16(b, false))
+        return TextEncoding(Kind::Utf16, Order::LittleEndian);
+    if (b.startsWith(hex("0000FEFF")) && utf32(b, true))
+        return TextEncoding(Kind::Utf32, Order::BigEndian);
+    if (b.startsWith(hex("FFFE0000")) && utf32(b, false))
+        return TextEncoding(Kind::Utf32, Order::LittleEndian);
+    if (utf32(b, true))
+        return TextEncoding(Kind::Utf32, Order::BigEndian);
+    if (utf32(b, false))
+        return TextEncoding(Kind::Utf32, Order::LittleEndian);
+    if (ansi(b))
+        return TextEncoding(Kind::Ansi);
+    return TextEncoding(Kind::Ascii);
+}
+
+} // namespace reference
+
+QString describe(const TextEncoding &e)
+{
+    return e.label()
+        + (e.byteOrder() == Order::BigEndian ? QStringLiteral(" BE") : QStringLiteral(" LE"));
+}
+
+} // namespace
+
+class TestEncodingRecognizer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void recognize_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<Order>("order");
+        const Order BE = Order::BigEndian, LE = Order::LittleEndian;
+
+        QTest::newRow("empty") << QByteArray() << Kind::Utf8 << BE;
+        QTest::newRow("ascii") << QByteArray("Hello, world\r\n") << Kind::Utf8 << BE;
+        QTest::newRow("base64 text") << QByteArray("SGVsbG8=") << Kind::Utf8 << BE;
+        QTest::newRow("utf8 with mark") << hex("EFBBBF41C3A9") << Kind::Utf8 << BE;
+        QTest::newRow("utf8 four bytes") << hex("F09F9880F48FBFBF") << Kind::Utf8 << BE;
+        QTest::newRow("utf8 zero byte") << hex("410042") << Kind::Utf8 << BE;
+        QTest::newRow("ansi letter") << hex("41E942") << Kind::Ansi << BE;
+        QTest::newRow("overlong slash") << hex("C0AF41") << Kind::Ansi << BE;
+        QTest::newRow("overlong three bytes") << hex("E080AF") << Kind::Ansi << BE;
+        QTest::newRow("overlong four bytes") << hex("F08080AF41") << Kind::Ansi << BE;
+        QTest::newRow("utf8 encoded surrogate") << hex("EDA080") << Kind::Ansi << BE;
+        QTest::newRow("utf8 above U+10FFFF") << hex("F4A0808041") << Kind::Ansi << BE;
+        QTest::newRow("utf8 F5 lead") << hex("F5808080C3") << Kind::Ansi << BE;
+        QTest::newRow("utf8 truncated at end") << hex("41E282") << Kind::Ansi << BE;
+        QTest::newRow("utf8 lone continuation") << hex("4180") << Kind::Utf16 << BE;
+        QTest::newRow("utf16le with mark") << hex("FFFE41004200") << Kind::Utf16 << LE;
+        QTest::newRow("utf16be with mark") << hex("FEFF00410042") << Kind::Utf16 << BE;
+        QTest::newRow("utf16le mark, 4 bytes") << hex("FFFE4100") << Kind::Utf16 << LE;
+        QTest::newRow("utf16le mark, pair") << hex("FFFE3DD800DE") << Kind::Utf16 << LE;
+        // With a mark, an unpaired surrogate in the mark's order falls to the other order.
+        QTest::newRow("utf16le mark, lone high") << hex("FFFE3DD84100") << Kind::Utf16 << BE;
+        QTest::newRow("utf16 no mark, even ansi") << hex("41E94242") << Kind::Utf16 << BE;
+        QTest::newRow("utf16be lone high, le fine") << hex("D8410041") << Kind::Utf16 << LE;
+        QTest::newRow("utf16 mark, odd length") << hex("FFFE410042") << Kind::Ansi << BE;
+        // FF FE 00 00 is a UTF-16 mark first: the UTF-16 row comes before the UTF-32 ones.
+        QTest::newRow("utf32le mark read as utf16") << hex("FFFE000041000000") << Kind::Utf16 << LE;
+        QTest::newRow("utf32be mark read as utf16") << hex("0000FEFF00000041") << Kind::Utf16 << BE;
+        // UTF-32 wins only where both UTF-16 readings have an unpaired surrogate.
+        QTest::newRow("utf32be with mark") << hex("0000FEFF0001D8DC") << Kind::Utf32 << BE;
+        QTest::newRow("utf32le with mark") << hex("FFFE0000DCD80100") << Kind::Utf32 << LE;
+        QTest::newRow("utf32be no mark") << hex("0001D8DC0001D8DC") << Kind::Utf32 << BE;
+        QTest::newRow("utf32le no mark") << hex("DCD80100DCD80100") << Kind::Utf32 << LE;
+        QTest::newRow("utf32 surrogate unit") << hex("0000D8DC0000D8DC") << Kind::Ansi << BE;
+        QTest::newRow("utf32 too large") << hex("D8D8D8D8DCDCDCDC") << Kind::Ansi << BE;
+        QTest::newRow("undefined ansi byte, odd") << hex("418142") << Kind::Ascii << BE;
+        QTest::newRow("each undefined ansi byte") << hex("8D8F909D9D") << Kind::Ascii << BE;
+        QTest::newRow("utf16be surrogate bytes only") << hex("DC00DC00DC") << Kind::Ansi << BE;
+    }
+    void recognize()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Kind, kind);
+        QFETCH(Order, order);
+        const TextEncoding result = EncodingRecognizer::Recognize(bytes);
+        QCOMPARE(describe(result), describe(TextEncoding(kind, order)));
+        // The plain statement of the rules agrees, so the table above tests what it says.
+        QCOMPARE(describe(reference::recognize(bytes)), describe(result));
+    }
+
+    // State carried from one piece of the data to the next.
+    void acrossPieces_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<Order>("order");
+        const Order BE = Order::BigEndian, LE = Order::LittleEndian;
+        for (qsizetype cut : { Piece - 3, Piece - 2, Piece - 1 }) {
+            const QByteArray at = QByteArray::number(cut - Piece);
+            QTest::newRow(QByteArray("utf8 sequence split " + at).constData())
+                << after(cut, hex("F09F9880")) + "b" << Kind::Utf8 << BE;
+        }
+        // A sequence cut short by the end of the data, split over two pieces or ending one.
+        // Of even length, the bytes are then UTF-16.
+        QTest::newRow("utf8 truncated at piece end")
+            << after(Piece - 3, hex("F09F98")) << Kind::Utf16 << BE;
+        QTest::newRow("utf8 truncated, split 2|1")
+            << after(Piece - 2, hex("F09F98")) << Kind::Ansi << BE;
+        QTest::newRow("utf8 truncated, split 1|2")
+            << after(Piece - 1, hex("F09F98")) << Kind::Utf16 << BE;
+        QTest::newRow("utf8 truncated, split 1|1")
+            << after(Piece - 1, hex("E282")) << Kind::Ansi << BE;
+        QTest::newRow("utf8 bad byte far in")
+            << after(5 * Piece + 8, hex("FF")) << Kind::Ansi << BE;
+        QTest::newRow("utf8 fine far in") << after(5 * Piece + 7, hex("C3A9")) << Kind::Utf8 << BE;
+        QTest::newRow("ansi undefined byte far in")
+            << after(3 * Piece + 1, hex("E981")) << Kind::Ascii << BE;
+        QTest::newRow("utf16le pair split")
+            << hex("FFFE") + QByteArray(Piece - 4, 'a') + hex("3DD800DE0A00") << Kind::Utf16 << LE;
+        QTest::newRow("utf16le high at end of piece, then no low")
+            << hex("FFFE") + QByteArray(Piece - 4, 'a') + hex("3DD84100") << Kind::Utf16 << BE;
+        QTest::newRow("utf16le high, a plain piece, then a low") << hex("FFFE")
+                + QByteArray(Piece - 4, 'a') + hex("3DD8") + QByteArray(Piece, 'a')
+                + hex("00DC6161") << Kind::Utf16 << BE;
+        QTest::newRow("utf16be lone low far in")
+            << hex("FEFF") + QByteArray(3 * Piece, 'a') + hex("DC00") << Kind::Utf16 << LE;
+        QTest::newRow("ascii far in, odd") << after(2 * Piece + 2, hex("81")) << Kind::Ascii << BE;
+    }
+    void acrossPieces()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Kind, kind);
+        QFETCH(Order, order);
+        const TextEncoding result = EncodingRecognizer::Recognize(bytes);
+        QCOMPARE(describe(result), describe(TextEncoding(kind, order)));
+        QCOMPARE(describe(reference::recognize(bytes)), describe(result));
+    }
+
+    // Generated data mixing every kind of byte sequence, at lengths that cross pieces.
+    void agreesWithPlainRules()
+    {
+        QRandomGenerator random(20240611);
+        const QList<QByteArray> parts = {
+            "a",
+            "Zz",
+            hex("00"),
+            hex("C3A9"),
+            hex("E282AC"),
+            hex("F09F9880"),
+            hex("C0"),
+            hex("80"),
+            hex("ED9FBF"),
+            hex("EDA080"),
+            hex("F4908080"),
+            hex("D83D"),
+            hex("DE00"),
+            hex("3DD8"),
+            hex("FEFF"),
+            hex("FFFE"),
+            hex("0000FEFF"),
+            hex("FFFE0000"),
+            hex("0000D800"),
+            hex("00110000"),
+            hex("81"),
+            hex("9D"),
+            hex("E9"),
+            hex("D8"),
+            hex("DC"),
+            hex("0000004100000042"),
+            hex("0001D8DC"),
+            hex("DCD80100"),
+        };
+        int seen[5] = {};
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes;
+            const int count = int(random.bounded(1, 12));
+            for (int k = 0; k < count; ++k)
+                bytes += parts[random.bounded(int(parts.size()))];
+            if (round % 100 == 0) // some long ones, with the mix at a piece edge
+                bytes = QByteArray(Piece - qsizetype(random.bounded(8)), 'x') + bytes;
+            const TextEncoding expected = reference::recognize(bytes);
+            const TextEncoding result = EncodingRecognizer::Recognize(bytes);
+            if (!(expected == result))
+                QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3")
+                                     .arg(QString::fromLatin1(bytes.left(64).toHex()),
+                                          describe(result), describe(expected))));
+            ++seen[int(result.kind())];
+        }
+        for (int kind = 0; kind < 5; ++kind)
+            QVERIFY2(seen[kind] > 0, "every encoding came up in the generated data");
+    }
+
+    // The UTF-8 test rejects what Qt's own decoder rejects.
+    void utf8AgreesWithQt()
+    {
+        QRandomGenerator random(7);
+        for (int round = 0; round < 20000; ++round) {
+            QByteArray bytes(int(random.bounded(1, 6)), Qt::Uninitialized);
+            for (char &c : bytes)
+                c = char(random.bounded(0x70, 0x100));
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = decoder.decode(bytes);
+            const bool qtValid = !decoder.hasError();
+            const bool valid = EncodingRecognizer::Recognize(bytes).kind() == Kind::Utf8;
+            if (qtValid != valid)
+                QFAIL(bytes.toHex().constData());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEncodingRecognizer)
+#include "tst_EncodingRecognizer.moc"

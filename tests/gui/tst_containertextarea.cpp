@@ -1,0 +1,733 @@
+#include "core/TextEncoding.h"
+#include "shell/SupportedFileTypes.h"
+#include "views/ContainerTextArea.h"
+#include "views/TextArea.h"
+
+#include <QClipboard>
+#include <QDropEvent>
+#include <QEnterEvent>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+QByteArray utf8(const char *text)
+{
+    return QByteArray(text);
+}
+
+// A container as the main window has it: shown once, so it has opened.
+std::unique_ptr<ContainerTextArea> openedContainer()
+{
+    auto container = std::make_unique<ContainerTextArea>();
+    container->resize(630, 300);
+    container->show();
+    return container;
+}
+
+void *documentOf(const TextArea *area)
+{
+    return area->SendScintillaPtrResult(Sci::SCI_GETDOCPOINTER);
+}
+
+void select(TextArea *area, int anchor, int caret)
+{
+    area->SendScintilla(Sci::SCI_SETSEL, anchor, caret);
+}
+
+QMimeData *filesData(const QStringList &paths)
+{
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data->setUrls(urls);
+    return data;
+}
+
+// Sends a drop the way Qt delivers one to a text area: to its viewport.
+void drop(TextArea *area, QMimeData *data)
+{
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area->viewport(), &enter);
+    QDropEvent event(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area->viewport(), &event);
+}
+
+} // namespace
+
+class TestContainerTextArea : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void opensOnceShowingNonWrappingArea();
+    void explicitOpenIsNotRepeatedByShow();
+    void areasCoverContainer_data();
+    void areasCoverContainer();
+
+    void allTextRoundTrip_data();
+    void allTextRoundTrip();
+    void hasTextFollowsVisibleArea();
+
+    void wrapSwitchCarriesText_data();
+    void wrapSwitchCarriesText();
+    void wrapSwitchMovesDocumentWithoutCopy();
+    void wrapSwitchCarriesTypedText();
+    void sameStateTwiceKeepsText();
+    void wrapModes();
+
+    void typingRaisesTextChanged();
+    void hiddenAreaEditsRaiseNothing();
+    void undoDoesNotReachBeforeWriteFromCode();
+
+    void clipboardOperations_data();
+    void clipboardOperations();
+    void pasteWithoutTextOnClipboard();
+    void copyRectangularSelection();
+    void selectAllSelectsWholeText();
+    void unknownMenuItemsDoNothing_data();
+    void unknownMenuItemsDoNothing();
+
+    void contextMenuOfVisibleArea();
+    void contextMenuChoiceRunsOperation();
+    void hiddenAreaOffersNoContextMenu();
+
+    void drops_data();
+    void drops();
+    void dropOnHiddenAreaRaisesNothing();
+    void fileDragIsAccepted();
+
+    void mouseEnterShowsIBeam();
+    void fontsAreFixedPitchAt14Pixels();
+    void blackTextOnWhite();
+
+    void setEncoding_data();
+    void setEncoding();
+};
+
+void TestContainerTextArea::initTestCase()
+{
+    SupportedFileTypes::Initialize();
+}
+
+void TestContainerTextArea::init()
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("clipboard before"));
+}
+
+void TestContainerTextArea::opensOnceShowingNonWrappingArea()
+{
+    ContainerTextArea container;
+    QSignalSpy changed(&container, &ContainerTextArea::TextChanged);
+    container.setAllText(utf8("start"));
+    container.show();
+    QVERIFY(!container.TextArea1h()->isHidden());
+    QVERIFY(container.TextArea1nh()->isHidden());
+    QCOMPARE(container.VisibleArea(), container.TextArea1h());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(container.AllText(), utf8("start"));
+
+    container.hide();
+    container.show();
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestContainerTextArea::explicitOpenIsNotRepeatedByShow()
+{
+    ContainerTextArea container;
+    QSignalSpy changed(&container, &ContainerTextArea::TextChanged);
+    container.Event_Open();
+    container.Event_Open();
+    container.show();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(container.VisibleArea(), container.TextArea1h());
+}
+
+void TestContainerTextArea::areasCoverContainer_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("resizedTo");
+    QTest::newRow("design size") << QSize(630, 300) << QSize(630, 300);
+    QTest::newRow("main window's placement") << QSize(278, 220) << QSize(278, 220);
+    QTest::newRow("grown after opening") << QSize(630, 300) << QSize(900, 500);
+    QTest::newRow("shrunk after opening") << QSize(630, 300) << QSize(200, 100);
+}
+
+void TestContainerTextArea::areasCoverContainer()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, resizedTo);
+    ContainerTextArea container;
+    container.resize(size);
+    container.show();
+    container.resize(resizedTo);
+    const QRect expected(1, 1, resizedTo.width() - 1, resizedTo.height() - 1);
+    QCOMPARE(container.TextArea1h()->geometry(), expected);
+    QCOMPARE(container.TextArea1nh()->geometry(), expected);
+    container.DisplayTextarea(true);
+    QCOMPARE(container.TextArea1nh()->geometry(), expected);
+}
+
+void TestContainerTextArea::allTextRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("ascii") << utf8("Hello, world");
+    QTest::newRow("two- to four-byte characters")
+        << utf8("gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80");
+    QTest::newRow("NUL inside") << QByteArray("before\0after", 12);
+    QTest::newRow("NUL first and last") << QByteArray("\0x\0", 3);
+    QTest::newRow("mixed line ends kept") << utf8("a\rb\nc\r\nd\n");
+    QTest::newRow("tabs and trailing blanks") << utf8("\tcol1\tcol2  \n");
+}
+
+void TestContainerTextArea::allTextRoundTrip()
+{
+    QFETCH(QByteArray, text);
+    const auto container = openedContainer();
+    container->setAllText(utf8("something older"));
+    QSignalSpy changed(container.get(), &ContainerTextArea::TextChanged);
+
+    container->setAllText(text);
+
+    QCOMPARE(container->AllText(), text);
+    QCOMPARE(container->TextArea1h()->bytes(), text);
+    QCOMPARE(container->TextArea1nh()->bytes(), text);
+    QCOMPARE(container->HasText(), !text.isEmpty());
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestContainerTextArea::hasTextFollowsVisibleArea()
+{
+    const auto container = openedContainer();
+    container->setAllText(utf8("x"));
+    QVERIFY(container->HasText());
+    // The hidden area still holds "x", but only the visible one counts.
+    container->TextArea1h()->setBytes(QByteArray());
+    QVERIFY(!container->HasText());
+    QVERIFY(container->TextArea1nh()->byteLength() > 0);
+}
+
+void TestContainerTextArea::wrapSwitchCarriesText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("one line") << utf8("abc");
+    QTest::newRow("multibyte") << utf8("\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\n2nd line");
+    QTest::newRow("NUL byte") << QByteArray("a\0b", 3);
+    QTest::newRow("long line") << QByteArray(100000, 'w');
+}
+
+void TestContainerTextArea::wrapSwitchCarriesText()
+{
+    QFETCH(QByteArray, text);
+    const auto container = openedContainer();
+    container->setAllText(text);
+    QSignalSpy changed(container.get(), &ContainerTextArea::TextChanged);
+    QByteArray textSeenOnChange;
+    connect(container.get(), &ContainerTextArea::TextChanged, container.get(),
+            [&] { textSeenOnChange = container->AllText(); });
+
+    container->DisplayTextarea(true);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(textSeenOnChange, text);
+    QVERIFY(container->TextArea1h()->isHidden());
+    QVERIFY(!container->TextArea1nh()->isHidden());
+    QCOMPARE(container->TextArea1nh()->bytes(), text);
+    QCOMPARE(container->TextArea1h()->byteLength(), 0);
+    QCOMPARE(container->AllText(), text);
+
+    container->DisplayTextarea(false);
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(!container->TextArea1h()->isHidden());
+    QVERIFY(container->TextArea1nh()->isHidden());
+    QCOMPARE(container->TextArea1h()->bytes(), text);
+    QCOMPARE(container->TextArea1nh()->byteLength(), 0);
+}
+
+void TestContainerTextArea::wrapSwitchMovesDocumentWithoutCopy()
+{
+    const auto container = openedContainer();
+    // 8 MB of 76-character lines, the shape of Base64 output, with a NUL and multibyte text.
+    QByteArray text;
+    const QByteArray line = QByteArray(74, 'Q') + QByteArray("\xC3\xA9\n");
+    while (text.size() < 8 * 1024 * 1024)
+        text += line;
+    text[12345] = '\0';
+    container->setAllText(text);
+
+    void *document = documentOf(container->TextArea1h());
+    container->DisplayTextarea(true);
+    QCOMPARE(documentOf(container->TextArea1nh()), document);
+    QVERIFY(documentOf(container->TextArea1h()) != document);
+    QVERIFY(container->AllText() == text);
+
+    container->DisplayTextarea(false);
+    QCOMPARE(documentOf(container->TextArea1h()), document);
+    QVERIFY(container->AllText() == text);
+}
+
+void TestContainerTextArea::wrapSwitchCarriesTypedText()
+{
+    const auto container = openedContainer();
+    container->setAllText(utf8("T"));
+    QTest::keyClicks(container->TextArea1h(), QStringLiteral("ab"));
+    QCOMPARE(container->AllText(), utf8("abT"));
+    QCOMPARE(container->TextArea1nh()->bytes(), utf8("T"));
+
+    container->DisplayTextarea(true);
+    QCOMPARE(container->TextArea1nh()->bytes(), utf8("abT"));
+    QCOMPARE(container->TextArea1h()->byteLength(), 0);
+}
+
+void TestContainerTextArea::sameStateTwiceKeepsText()
+{
+    const auto container = openedContainer();
+    container->setAllText(utf8("keep me"));
+    QSignalSpy changed(container.get(), &ContainerTextArea::TextChanged);
+    container->DisplayTextarea(false);
+    QCOMPARE(container->AllText(), utf8("keep me"));
+    QCOMPARE(container->TextArea1nh()->byteLength(), 0);
+    container->DisplayTextarea(true);
+    container->DisplayTextarea(true);
+    QCOMPARE(container->AllText(), utf8("keep me"));
+    QCOMPARE(container->TextArea1h()->byteLength(), 0);
+    QCOMPARE(changed.count(), 3);
+}
+
+void TestContainerTextArea::wrapModes()
+{
+    const auto container = openedContainer();
+    TextArea *h = container->TextArea1h();
+    TextArea *nh = container->TextArea1nh();
+    QCOMPARE(h->SendScintilla(Sci::SCI_GETWRAPMODE), long(Sci::SC_WRAP_NONE));
+    QCOMPARE(h->SendScintilla(Sci::SCI_GETHSCROLLBAR), 1L);
+    container->DisplayTextarea(true);
+    QCOMPARE(nh->SendScintilla(Sci::SCI_GETWRAPMODE), long(Sci::SC_WRAP_WORD));
+    QCOMPARE(nh->SendScintilla(Sci::SCI_GETHSCROLLBAR), 0L);
+    QCOMPARE(nh->SendScintilla(Sci::SCI_GETVSCROLLBAR), 1L);
+    QCOMPARE(h->SendScintilla(Sci::SCI_GETWRAPMODE), long(Sci::SC_WRAP_NONE));
+    // A write from code while the wrapping area is shown leaves it wrapping.
+    container->setAllText(utf8("long line"));
+    QCOMPARE(nh->SendScintilla(Sci::SCI_GETWRAPMODE), long(Sci::SC_WRAP_WORD));
+    QVERIFY(nh->isWrapping());
+    QCOMPARE(nh->SendScintilla(Sci::SCI_GETCODEPAGE), long(Sci::SC_CP_UTF8));
+    QCOMPARE(h->SendScintilla(Sci::SCI_GETCODEPAGE), long(Sci::SC_CP_UTF8));
+}
+
+void TestContainerTextArea::typingRaisesTextChanged()
+{
+    const auto container = openedContainer();
+    QSignalSpy changed(container.get(), &ContainerTextArea::TextChanged);
+    QByteArray textSeenOnChange;
+    connect(container.get(), &ContainerTextArea::TextChanged, container.get(),
+            [&] { textSeenOnChange = container->AllText(); });
+
+    QTest::keyClicks(container->VisibleArea(), QStringLiteral("xyz"));
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(textSeenOnChange, utf8("xyz"));
+
+    container->DisplayTextarea(true);
+    changed.clear();
+    QTest::keyClick(container->VisibleArea(), Qt::Key_Delete);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(container->AllText(), utf8("yz"));
+}
+
+void TestContainerTextArea::hiddenAreaEditsRaiseNothing()
+{
+    const auto container = openedContainer();
+    container->setAllText(utf8("abc"));
+    QSignalSpy changed(container.get(), &ContainerTextArea::TextChanged);
+    TextArea *hidden = container->TextArea1nh();
+    QVERIFY(hidden->isHidden());
+    hidden->replaceSelection(utf8("typed"));
+    QTest::keyClicks(hidden, QStringLiteral("more"));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(container->AllText(), utf8("abc"));
+}
+
+void TestContainerTextArea::undoDoesNotReachBeforeWriteFromCode()
+{
+    const auto container = openedContainer();
+    TextArea *area = container->VisibleArea();
+    QTest::keyClicks(area, QStringLiteral("old"));
+    container->setAllText(utf8("new"));
+    QVERIFY(!area->isUndoAvailable());
+    area->undo();
+    QCOMPARE(container->AllText(), utf8("new"));
+}
+
+void TestContainerTextArea::clipboardOperations_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("clipboardBefore");
+    QTest::addColumn<QByteArray>("textAfter");
+    QTest::addColumn<QString>("clipboardAfter");
+    QTest::addColumn<bool>("changes");
+
+    // "h\xC3\xA9llo w\xC3\xB6rld": byte offsets 0..3 hold "hé".
+    const QByteArray text = utf8("h\xC3\xA9llo w\xC3\xB6rld");
+    const QString he = QString::fromUtf8("h\xC3\xA9");
+    QTest::newRow("copy selection") << "Copy" << text << 0 << 3 << "x" << text << he << false;
+    QTest::newRow("copy nothing selected empties clipboard")
+        << "copy" << text << 4 << 4 << "x" << text << QString() << false;
+    QTest::newRow("copy with NUL")
+        << "COPY" << QByteArray("a\0b", 3) << 0 << 3 << "x" << QByteArray("a\0b", 3)
+        << QString::fromUtf8("a\0b", 3) << false;
+    QTest::newRow("cut selection")
+        << "Cut" << text << 0 << 3 << "x" << utf8("llo w\xC3\xB6rld") << he << true;
+    QTest::newRow("cut backwards selection")
+        << "cut" << text << 3 << 0 << "x" << utf8("llo w\xC3\xB6rld") << he << true;
+    QTest::newRow("cut nothing selected")
+        << "Cut" << text << 2 << 2 << "x" << text << QString() << false;
+    QTest::newRow("paste over selection")
+        << "Paste" << text << 0 << 3 << QString::fromUtf8("\xE2\x82\xAC")
+        << utf8("\xE2\x82\xAC"
+                "llo w\xC3\xB6rld")
+        << QString::fromUtf8("\xE2\x82\xAC") << true;
+    QTest::newRow("paste at caret")
+        << "paste" << utf8("ab") << 1 << 1 << "XY" << utf8("aXYb") << "XY" << true;
+    QTest::newRow("paste text with NUL") << "Paste" << utf8("ab") << 2 << 2
+                                         << QString::fromUtf8("1\0"
+                                                              "2",
+                                                              3)
+                                         << QByteArray("ab1\0"
+                                                       "2",
+                                                       5)
+                                         << QString::fromUtf8("1\0"
+                                                              "2",
+                                                              3)
+                                         << true;
+}
+
+void TestContainerTextArea::clipboardOperations()
+{
+    QFETCH(QString, item);
+    QFETCH(QByteArray, text);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(QString, clipboardBefore);
+    QFETCH(QByteArray, textAfter);
+    QFETCH(QString, clipboardAfter);
+    QFETCH(bool, changes);
+
+    const auto container = openedContainer();
+    container->DisplayTextarea(true);
+    container->setAllText(text);
+    select(container->VisibleArea(), anchor, caret);
+    QGuiApplication::clipboard()->setText(clipboardBefore);
+    QSignalSpy changed(container.get(), &ContainerTextArea::TextChanged);
+
+    container->HandleContextmenuClick(item);
+
+    QCOMPARE(container->AllText(), textAfter);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboardAfter);
+    QCOMPARE(changed.count() > 0, changes);
+    // The hidden area is not touched.
+    QCOMPARE(container->TextArea1h()->bytes(), text);
+}
+
+void TestContainerTextArea::pasteWithoutTextOnClipboard()
+{
+    const auto container = openedContainer();
+    container->setAllText(utf8("remove this part"));
+    select(container->VisibleArea(), 0, 7);
+    auto *picture = new QMimeData;
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    picture->setImageData(image);
+    QGuiApplication::clipboard()->setMimeData(picture);
+    QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+
+    container->HandleContextmenuClick(QStringLiteral("Paste"));
+    QCOMPARE(container->AllText(), utf8("this part"));
+}
+
+void TestContainerTextArea::copyRectangularSelection()
+{
+    const auto container = openedContainer();
+    container->setAllText(QByteArray("abc\ndef\n"));
+    TextArea *area = container->VisibleArea();
+    area->SendScintilla(Sci::SCI_SETRECTANGULARSELECTIONANCHOR, 0);
+    area->SendScintilla(Sci::SCI_SETRECTANGULARSELECTIONCARET, 6);
+    container->HandleContextmenuClick(QStringLiteral("Copy"));
+    // Each line's piece of the rectangle, each followed by a line end.
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab\nde\n"));
+    QCOMPARE(container->AllText(), QByteArray("abc\ndef\n"));
+}
+
+void TestContainerTextArea::selectAllSelectsWholeText()
+{
+    const auto container = openedContainer();
+    const QByteArray text("line 1\nline\0 2", 14);
+    container->setAllText(text);
+    container->HandleContextmenuClick(QStringLiteral("SELECT ALL"));
+    QCOMPARE(container->VisibleArea()->selectedBytes(), text);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("clipboard before"));
+}
+
+void TestContainerTextArea::unknownMenuItemsDoNothing_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::newRow("separator") << "-";
+    QTest::newRow("empty") << "";
+    QTest::newRow("other command") << "Delete";
+    QTest::newRow("near miss") << "SelectAll";
+    QTest::newRow("with mnemonic") << "&Copy";
+}
+
+void TestContainerTextArea::unknownMenuItemsDoNothing()
+{
+    QFETCH(QString, item);
+    const auto container = openedContainer();
+    container->setAllText(utf8("abcdef"));
+    select(container->VisibleArea(), 1, 4);
+    QSignalSpy changed(container.get(), &ContainerTextArea::TextChanged);
+    container->HandleContextmenuClick(item);
+    QCOMPARE(container->AllText(), utf8("abcdef"));
+    QCOMPARE(container->VisibleArea()->selectedBytes(), utf8("bcd"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("clipboard before"));
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestContainerTextArea::contextMenuOfVisibleArea()
+{
+    const auto container = openedContainer();
+    for (bool wrap : { false, true }) {
+        container->DisplayTextarea(wrap);
+        const std::unique_ptr<QMenu> menu(container->VisibleArea()->createContextMenu());
+        QVERIFY(menu);
+        const QList<QAction *> actions = menu->actions();
+        QCOMPARE(actions.size(), 5);
+        const QStringList texts
+            = { QStringLiteral("Cut"), QStringLiteral("Copy"), QStringLiteral("Paste"), QString(),
+                QStringLiteral("Select All") };
+        for (int i = 0; i < actions.size(); ++i) {
+            QCOMPARE(actions[i]->isSeparator(), i == 3);
+            QCOMPARE(actions[i]->text(), texts[i]);
+            QVERIFY(actions[i]->isEnabled());
+            QVERIFY(!actions[i]->isCheckable());
+        }
+    }
+}
+
+void TestContainerTextArea::contextMenuChoiceRunsOperation()
+{
+    const auto container = openedContainer();
+    container->setAllText(utf8("copy me"));
+    select(container->VisibleArea(), 0, 4);
+    const std::unique_ptr<QMenu> menu(container->VisibleArea()->createContextMenu());
+    QVERIFY(menu);
+    menu->actions().at(1)->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("copy"));
+    menu->actions().at(4)->trigger();
+    QCOMPARE(container->VisibleArea()->selectedBytes(), utf8("copy me"));
+}
+
+void TestContainerTextArea::hiddenAreaOffersNoContextMenu()
+{
+    const auto container = openedContainer();
+    const std::unique_ptr<QMenu> hiddenMenu(container->TextArea1nh()->createContextMenu());
+    QVERIFY(!hiddenMenu);
+
+    // A choice that arrives from the area after it was hidden is ignored.
+    container->setAllText(utf8("text"));
+    select(container->TextArea1h(), 0, 4);
+    const std::unique_ptr<QMenu> menu(container->TextArea1h()->createContextMenu());
+    QVERIFY(menu);
+    container->DisplayTextarea(true);
+    menu->actions().at(0)->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("clipboard before"));
+    QCOMPARE(container->AllText(), utf8("text"));
+}
+
+void TestContainerTextArea::drops_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("expectedPath");
+    // kind: 0 files, 1 plain text, 2 web address first, 3 picture
+    QTest::newRow("one file") << 0 << "/tmp/one.bin";
+    QTest::newRow("three files, first only") << 0 << "/tmp/first.txt";
+    QTest::newRow("folder") << 0 << "/tmp";
+    QTest::newRow("plain text") << 1 << QString();
+    QTest::newRow("web address") << 2 << QString();
+    QTest::newRow("picture") << 3 << QString();
+}
+
+void TestContainerTextArea::drops()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, expectedPath);
+    for (bool wrap : { false, true }) {
+        const auto container = openedContainer();
+        container->DisplayTextarea(wrap);
+        container->setAllText(utf8("unchanged"));
+        QSignalSpy dropped(container.get(), &ContainerTextArea::FileDropped);
+
+        auto *data = new QMimeData;
+        if (kind == 0) {
+            QList<QUrl> urls { QUrl::fromLocalFile(expectedPath) };
+            if (QTest::currentDataTag() == QByteArray("three files, first only"))
+                urls << QUrl::fromLocalFile(QStringLiteral("/tmp/second.txt"))
+                     << QUrl::fromLocalFile(QStringLiteral("/tmp/third.txt"));
+            data->setUrls(urls);
+        } else if (kind == 1) {
+            data->setText(QStringLiteral("dragged words"));
+        } else if (kind == 2) {
+            data->setUrls({ QUrl(QStringLiteral("https://example.org/a.txt")),
+                            QUrl::fromLocalFile(QStringLiteral("/tmp/later.txt")) });
+        } else {
+            QImage image(2, 2, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            data->setImageData(image);
+        }
+        drop(container->VisibleArea(), data);
+
+        if (expectedPath.isEmpty()) {
+            QCOMPARE(dropped.count(), 0);
+        } else {
+            QCOMPARE(dropped.count(), 1);
+            QCOMPARE(dropped.at(0).at(0).toString(), expectedPath);
+            // A file drop is not inserted as text.
+            QCOMPARE(container->AllText(), utf8("unchanged"));
+        }
+        delete data;
+    }
+}
+
+void TestContainerTextArea::dropOnHiddenAreaRaisesNothing()
+{
+    const auto container = openedContainer();
+    QSignalSpy dropped(container.get(), &ContainerTextArea::FileDropped);
+    const std::unique_ptr<QMimeData> data(filesData({ QStringLiteral("/tmp/hidden.bin") }));
+    drop(container->TextArea1nh(), data.get());
+    QCOMPARE(dropped.count(), 0);
+
+    container->DisplayTextarea(true);
+    drop(container->TextArea1h(), data.get());
+    QCOMPARE(dropped.count(), 0);
+    drop(container->TextArea1nh(), data.get());
+    QCOMPARE(dropped.count(), 1);
+}
+
+void TestContainerTextArea::fileDragIsAccepted()
+{
+    const auto container = openedContainer();
+    const std::unique_ptr<QMimeData> data(filesData({ QStringLiteral("/tmp/any name") }));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(Qt::IgnoreAction);
+    enter.ignore();
+    QCoreApplication::sendEvent(container->VisibleArea()->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+}
+
+void TestContainerTextArea::mouseEnterShowsIBeam()
+{
+    const auto container = openedContainer();
+    for (TextArea *area : { container->TextArea1h(), container->TextArea1nh() }) {
+        area->viewport()->setCursor(Qt::ArrowCursor);
+        QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+        QCoreApplication::sendEvent(area, &enter);
+        QCOMPARE(area->viewport()->cursor().shape(), Qt::IBeamCursor);
+    }
+}
+
+void TestContainerTextArea::fontsAreFixedPitchAt14Pixels()
+{
+    const auto container = openedContainer();
+    for (TextArea *area : { container->TextArea1h(), container->TextArea1nh() }) {
+        QCOMPARE(QFontInfo(area->font()).pixelSize(), 14);
+        // Neither named family is installed here: the fixed-width stand-in keeps columns.
+        const QFontMetricsF metrics(area->font());
+        QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')),
+                 metrics.horizontalAdvance(QLatin1Char('W')));
+        // Scintilla draws with its own copy of the font, sized in hundredths of a point.
+        const double points
+            = area->SendScintilla(Sci::SCI_STYLEGETSIZEFRACTIONAL, Sci::STYLE_DEFAULT) / 100.0;
+        QCOMPARE(qRound(points * area->logicalDpiY() / 72.0), 14);
+    }
+}
+
+void TestContainerTextArea::blackTextOnWhite()
+{
+    const auto container = openedContainer();
+    container->setAllText(QByteArray(40, '#'));
+    QImage image = container->VisibleArea()->grab().toImage();
+    QCOMPARE(image.pixelColor(image.width() - 3, image.height() - 3), QColor(Qt::white));
+    bool black = false;
+    for (int y = 0; y < 20 && !black; ++y)
+        for (int x = 0; x < 100 && !black; ++x)
+            black = image.pixelColor(x, y) == QColor(Qt::black);
+    QVERIFY(black);
+}
+
+void TestContainerTextArea::setEncoding_data()
+{
+    using Kind = TextEncoding::Kind;
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<qsizetype>("replaced");
+
+    const QByteArray mixed = utf8("a\xE2\x82\xAC\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80z");
+    QTest::newRow("UTF-8 keeps UTF-8 text")
+        << int(Kind::Utf8) << false << mixed << mixed << qsizetype(0);
+    QTest::newRow("UTF-16 holds everything")
+        << int(Kind::Utf16) << true << mixed << mixed << qsizetype(0);
+    QTest::newRow("ANSI loses what code page 1252 lacks")
+        << int(Kind::Ansi) << false << mixed << utf8("a\xE2\x82\xAC\xC3\xA9??z") << qsizetype(2);
+    QTest::newRow("ASCII loses the euro, CJK and emoji")
+        << int(Kind::Ascii) << true << mixed << utf8("a?\xC3\xA9??z") << qsizetype(3);
+    QTest::newRow("NUL survives") << int(Kind::Ansi) << false << QByteArray("x\0y", 3)
+                                  << QByteArray("x\0y", 3) << qsizetype(0);
+    QTest::newRow("empty") << int(Kind::Ascii) << false << QByteArray() << QByteArray()
+                           << qsizetype(0);
+}
+
+void TestContainerTextArea::setEncoding()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, wrap);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    QFETCH(qsizetype, replaced);
+
+    const auto container = openedContainer();
+    container->DisplayTextarea(wrap);
+    // The visible area's text counts, not what the hidden one last held.
+    container->setAllText(utf8("hidden text"));
+    container->VisibleArea()->setBytes(text);
+    QSignalSpy changed(container.get(), &ContainerTextArea::TextChanged);
+
+    const qsizetype count
+        = container->SetEncoding(TextEncoding(static_cast<TextEncoding::Kind>(kind)));
+
+    QCOMPARE(count, replaced);
+    QCOMPARE(container->AllText(), expected);
+    QCOMPARE(container->TextArea1h()->bytes(), expected);
+    QCOMPARE(container->TextArea1nh()->bytes(), expected);
+    QCOMPARE(changed.count(), 0);
+}
+
+QTEST_MAIN(TestContainerTextArea)
+#include "tst_containertextarea.moc"
