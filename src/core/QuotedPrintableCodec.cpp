@@ -1,0 +1,164 @@
+#include "QuotedPrintableCodec.h"
+
+#include "OutputBuffer.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr char digits[] = "0123456789ABCDEF";
+
+enum Kind : uint8_t { Literal, Escaped, Blank, LineFeed, CarriageReturn };
+
+constexpr std::array<uint8_t, 256> makeKindTable()
+{
+    std::array<uint8_t, 256> table {};
+    for (int c = 0; c < 256; ++c)
+        table[c] = (c >= 33 && c <= 126 && c != '=') ? Literal : Escaped;
+    table[' '] = Blank;
+    table['\t'] = Blank;
+    table['\n'] = LineFeed;
+    table['\r'] = CarriageReturn;
+    return table;
+}
+constexpr auto kindTable = makeKindTable();
+
+constexpr uint8_t notHex = 0xFF;
+constexpr std::array<uint8_t, 256> makeHexTable()
+{
+    std::array<uint8_t, 256> table {};
+    for (auto &v : table)
+        v = notHex;
+    for (int i = 0; i < 10; ++i)
+        table['0' + i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+        table['A' + i] = static_cast<uint8_t>(10 + i);
+        table['a' + i] = static_cast<uint8_t>(10 + i);
+    }
+    return table;
+}
+constexpr auto hexTable = makeHexTable();
+
+// Whether a hard line break (LF or CRLF) or the end of the data starts at p.
+inline bool lineEndsAt(const unsigned char *p, const unsigned char *end)
+{
+    return p == end || *p == '\n' || (*p == '\r' && end - p >= 2 && p[1] == '\n');
+}
+
+} // namespace
+
+QByteArray QuotedPrintableCodec::encode(QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size();
+    if (n == 0)
+        return {};
+    // At worst every byte becomes =XX; a soft break comes after at least 73 characters.
+    const qsizetype worst = 3 * n;
+    QByteArray result = OutputBuffer::allocate(worst + 2 * (worst / 73 + 1));
+
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const unsigned char *const end = p + n;
+    char *const outBegin = result.data();
+    char *out = outBegin;
+    // The "=" of a soft break counts as a character of its line.
+    constexpr qsizetype contentWidth = LineLength - 1;
+    qsizetype column = 0;
+
+    for (; p != end; ++p) {
+        const unsigned char c = *p;
+        bool escape;
+        switch (kindTable[c]) {
+        case Literal:
+            escape = false;
+            break;
+        case Blank:
+            // Trailing whitespace would be stripped in transit.
+            escape = lineEndsAt(p + 1, end);
+            break;
+        case LineFeed:
+            *out++ = '\n';
+            column = 0;
+            continue;
+        case CarriageReturn:
+            if (end - p >= 2 && p[1] == '\n') {
+                *out++ = '\r';
+                *out++ = '\n';
+                ++p;
+                column = 0;
+                continue;
+            }
+            escape = true;
+            break;
+        default:
+            escape = true;
+            break;
+        }
+        const qsizetype width = escape ? 3 : 1;
+        // The last piece of a line may take the place the "=" would need.
+        if (column + width > contentWidth
+            && !(column + width <= LineLength && lineEndsAt(p + 1, end))) {
+            *out++ = '=';
+            *out++ = '\n';
+            column = 0;
+        }
+        if (escape) {
+            out[0] = '=';
+            out[1] = digits[c >> 4];
+            out[2] = digits[c & 0x0F];
+            out += 3;
+        } else {
+            *out++ = char(c);
+        }
+        column += width;
+    }
+    result.truncate(out - outBegin);
+    return result;
+}
+
+DecodeResult QuotedPrintableCodec::decode(QByteArrayView text)
+{
+    DecodeResult result;
+    const qsizetype n = text.size();
+    if (n == 0)
+        return result;
+
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const unsigned char *const end = p + n;
+    result.bytes = OutputBuffer::allocate(n);
+    char *const outBegin = result.bytes.data();
+    char *out = outBegin;
+
+    while (p != end) {
+        const auto *equals
+            = static_cast<const unsigned char *>(std::memchr(p, '=', size_t(end - p)));
+        if (!equals)
+            equals = end;
+        std::memcpy(out, p, size_t(equals - p));
+        out += equals - p;
+        p = equals;
+        if (p == end)
+            break;
+
+        // p is at "=": an escape, a soft line break, or a stray "=" kept as it is.
+        if (end - p >= 3 && hexTable[p[1]] != notHex && hexTable[p[2]] != notHex) {
+            *out++ = char((hexTable[p[1]] << 4) | hexTable[p[2]]);
+            p += 3;
+            continue;
+        }
+        const unsigned char *q = p + 1;
+        while (q != end && (*q == ' ' || *q == '\t'))
+            ++q;
+        if (q != end && *q == '\n') {
+            p = q + 1;
+        } else if (end - q >= 2 && q[0] == '\r' && q[1] == '\n') {
+            p = q + 2;
+        } else {
+            *out++ = '=';
+            ++p;
+        }
+    }
+    result.bytes.truncate(out - outBegin);
+    return result;
+}
