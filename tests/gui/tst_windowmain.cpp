@@ -19,12 +19,16 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
+#include <QKeyEvent>
 
 #include <sys/stat.h>
 
@@ -88,11 +92,22 @@ private:
     QString status() { return w().ContainerFooter1()->StatusText(); }
     QString editorText() { return QString::fromUtf8(w().ContainerTextArea1()->AllText()); }
     bool noticeShown() { return w().ContainerBinaryData1()->isVisible(); }
+    // Types like a person: one key event per character, also for characters beyond ASCII.
     void typeText(const QString &text)
     {
         TextArea *area = w().ContainerTextArea1()->VisibleArea();
         area->setFocus();
-        QTest::keyClicks(area, text);
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(area, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(area, &release);
+        }
+    }
+    QMenu *dropDownMenu(QAction *item)
+    {
+        auto *button = qobject_cast<QToolButton *>(w().Toolbar11()->widgetForAction(item));
+        return button ? button->menu() : nullptr;
     }
     QList<bool> dataButtonStates()
     {
@@ -104,6 +119,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // The file-type lines are checked where they are made; here they would only be noise.
+        QLoggingCategory::setFilterRules(QStringLiteral("vexlor.filetype.debug=false"));
         SupportedFileTypes::Initialize();
         QVERIFY(mDir.isValid());
     }
@@ -156,8 +173,9 @@ private slots:
             {bar->tbDecode(), WindowMain::DecodeMenuEntries()},
         };
         for (const auto &[item, entries] : menus) {
-            QVERIFY2(item->menu(), qPrintable(item->objectName()));
-            const QList<QAction *> actions = item->menu()->actions();
+            QMenu *menu = dropDownMenu(item);
+            QVERIFY2(menu, qPrintable(item->objectName()));
+            const QList<QAction *> actions = menu->actions();
             QCOMPARE(actions.size(), entries.size());
             for (int i = 0; i < actions.size(); ++i) {
                 QCOMPARE(actions[i]->text(), entries[i].first);
@@ -189,25 +207,25 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("label");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("utf8") << QByteArray("caf\xc3\xa9\n") << QStringLiteral("UTF8") << QStringLiteral("café\n");
-        QTest::newRow("utf8 bom") << QByteArray("\xef\xbb\xbfok") << QStringLiteral("UTF8") << QStringLiteral("\ufeffok");
-        QTest::newRow("utf16le bom") << QByteArray("\xff\xfeh\0i\0", 6) << QStringLiteral("UTF16") << QStringLiteral("\ufeffhi");
-        QTest::newRow("ansi") << QByteArray("A\xe9" "B") << QStringLiteral("ANSI") << QStringLiteral("AéB");
-        QTest::newRow("empty") << QByteArray() << QStringLiteral("UTF8") << QString();
+        QTest::addColumn<QByteArray>("shown"); // the editor's text, as UTF-8
+        QTest::newRow("utf8") << QByteArray("caf\xc3\xa9\n") << QStringLiteral("UTF8") << QByteArray("caf\xc3\xa9\n");
+        QTest::newRow("utf8 bom") << QByteArray("\xef\xbb\xbfok") << QStringLiteral("UTF8") << QByteArray("\xef\xbb\xbfok");
+        QTest::newRow("utf16le bom") << QByteArray("\xff\xfeh\0i\0", 6) << QStringLiteral("UTF16") << QByteArray("\xef\xbb\xbfhi");
+        QTest::newRow("ansi") << QByteArray("A\xe9" "B") << QStringLiteral("ANSI") << QByteArray("A\xc3\xa9" "B");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("UTF8") << QByteArray();
     }
 
     void loadsTextFiles()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, label);
-        QFETCH(QString, shown);
+        QFETCH(QByteArray, shown);
         const qint64 snapshots = UndoManager::This().Count();
         const QString path = writeFile(QStringLiteral("text.txt"), bytes);
         w().LoadFile(path);
 
         QCOMPARE(buffer(), bytes);
-        QCOMPARE(editorText(), shown);
+        QCOMPARE(w().ContainerTextArea1()->AllText(), shown);
         QCOMPARE(w().ContainerFooter1()->EncodingText(), label);
         QCOMPARE(status(), QStringLiteral("File '") + path + QStringLiteral("' loaded."));
         QVERIFY(!noticeShown());
@@ -521,7 +539,7 @@ private slots:
                  QStringLiteral("c1a5298f939e87e8f962a5edfc206918"));
         WindowShowHash::Instance()->close();
 
-        QAction *entry = w().Toolbar11()->tbEncode()->menu()->actions().at(3); // to URL encoded text
+        QAction *entry = dropDownMenu(w().Toolbar11()->tbEncode())->actions().at(3); // to URL encoded text
         emit w().Toolbar11()->DropDownMenuAction(w().Toolbar11()->tbEncode(), entry);
         QCOMPARE(buffer(), QByteArray("Hi"));
 
