@@ -1,0 +1,619 @@
+#include "WindowMain.h"
+
+#include "MenuBar1.h"
+#include "SupportedFileTypes.h"
+#include "Toolbar1.h"
+#include "WaitCursor.h"
+#include "WindowAbout.h"
+
+#include "core/CodecDispatch.h"
+#include "core/FileAccess.h"
+#include "core/TextConverter.h"
+#include "core/UndoManager.h"
+#include "views/ContainerBinaryData.h"
+#include "views/ContainerFooter.h"
+#include "views/ContainerTextArea.h"
+#include "views/WindowShowHash.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr int kDesignWidth = 632;
+constexpr int kDesignHeight = 400;
+constexpr int kRectangleBottomGap = 20; // Rectangle1 is 632 x 380 in a 400 high window
+constexpr QRgb kRectangleColour = 0xC0C0C0;
+constexpr QRgb kRectangleDarkColour = 0x333333;
+
+bool isDarkAppearance(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+} // namespace
+
+WindowMain::WindowMain(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setMenuBar(MenuBar1::Instance());
+    setWindowTitle(QStringLiteral("Vexlor"));
+
+    // The content area stands for the window's own area: its size is the design size, and the
+    // controls are placed in it by the design's anchoring (see PlaceControls).
+    auto *content = new QWidget(this);
+    content->setMinimumSize(400, 300);
+    content->setMaximumSize(32000, 32000);
+    setCentralWidget(content);
+    content->installEventFilter(this);
+
+    mRectangle1 = new QFrame(content);
+    mRectangle1->setObjectName(QStringLiteral("Rectangle1"));
+    mRectangle1->setFrameShape(QFrame::NoFrame);
+    mRectangle1->setAutoFillBackground(true);
+    Rectangle1_Open();
+
+    mContainerTextArea1 = new ContainerTextArea(mRectangle1);
+    mContainerTextArea1->setObjectName(QStringLiteral("ContainerTextArea1"));
+    connect(mContainerTextArea1, &ContainerTextArea::TextChanged, this,
+            &WindowMain::ContainerTextArea1_TextChanged);
+    connect(mContainerTextArea1, &ContainerTextArea::FileDropped, this,
+            &WindowMain::ContainerTextArea1_FileDropped);
+
+    mToolbar11 = new Toolbar1(this);
+    mToolbar11->setObjectName(QStringLiteral("Toolbar11"));
+    addToolBar(Qt::TopToolBarArea, mToolbar11);
+    // The toolbar is part of the window's design: no menu offers to hide it.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    connect(mToolbar11, &Toolbar1::Action, this, &WindowMain::Toolbar11_Action);
+    connect(mToolbar11, &Toolbar1::DropDownMenuAction, this,
+            &WindowMain::Toolbar11_DropDownMenuAction);
+
+    mContainerBinaryData1 = new ContainerBinaryData(content);
+    mContainerBinaryData1->setObjectName(QStringLiteral("ContainerBinaryData1"));
+    mContainerBinaryData1->setAutoFillBackground(true);
+    QPalette noticePalette = mContainerBinaryData1->palette();
+    noticePalette.setColor(QPalette::Window, Qt::white);
+    mContainerBinaryData1->setPalette(noticePalette);
+    mContainerBinaryData1->setAssumedFileType(QString());
+    connect(mContainerBinaryData1, &ContainerBinaryData::FileDropped, this,
+            &WindowMain::ContainerBinaryData1_FileDropped);
+
+    mContainerFooter1 = new ContainerFooter(content);
+    mContainerFooter1->setObjectName(QStringLiteral("ContainerFooter1"));
+    mContainerFooter1->setStatusText(QString());
+    mContainerFooter1->setBufferBytes(0);
+    mContainerFooter1->setEncodingText(QString());
+    connect(mContainerFooter1, &ContainerFooter::TextEncodingChanged, this,
+            &WindowMain::ContainerFooter1_TextEncodingChanged);
+
+    connect(&mModel, &BufferModel::BufferBytesChanged, mContainerFooter1,
+            &ContainerFooter::setBufferBytes);
+    connect(&mModel, &BufferModel::EncodingTextChanged, mContainerFooter1,
+            &ContainerFooter::setEncodingText);
+
+    AddMenuHandlers();
+
+    content->resize(kDesignWidth, kDesignHeight);
+    PlaceControls();
+    // The design size is the content's size; the menu bar and the toolbar come on top of it.
+    resize(kDesignWidth, kDesignHeight + menuBar()->sizeHint().height() + mToolbar11->sizeHint().height());
+}
+
+WindowMain::~WindowMain() = default;
+
+void WindowMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The views have opened by now (children are shown first), so the editor has already
+    // reported its empty text once and the first buffer exists.
+    if (!mOpened) {
+        mOpened = true;
+        Event_Open();
+    }
+}
+
+bool WindowMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        PlaceControls();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void WindowMain::PlaceControls()
+{
+    const QWidget *content = centralWidget();
+    const int width = content->width();
+    const int height = content->height();
+    const int footerHeight = mContainerFooter1->height() > 0 ? mContainerFooter1->height() : 23;
+    mRectangle1->setGeometry(0, 0, width, height - kRectangleBottomGap);
+    mContainerFooter1->setGeometry(0, height - footerHeight, width, footerHeight);
+    // Editor and notice: left 0, top 2, the window's width, its height less the footer's and 1.
+    const QRect viewRect(0, 2, width, height - footerHeight - 1);
+    mContainerTextArea1->setGeometry(viewRect);
+    mContainerBinaryData1->setGeometry(viewRect);
+}
+
+void WindowMain::Event_Open()
+{
+    mModel.setEncoding(TextEncoding(TextEncoding::Kind::Utf8));
+    mContainerBinaryData1->hide();
+    mContainerTextArea1->show();
+    PlaceControls();
+
+    const auto buildMenu = [this](QAction *item, const QList<QPair<QString, QString>> &entries) {
+        auto *menu = new QMenu(this);
+        for (const auto &[text, selector] : entries) {
+            QAction *entry = menu->addAction(text);
+            entry->setData(selector);
+        }
+        mToolbar11->setDropDownMenu(item, menu);
+    };
+    buildMenu(mToolbar11->tbHash(), HashMenuEntries());
+    buildMenu(mToolbar11->tbEncode(), EncodeMenuEntries());
+    buildMenu(mToolbar11->tbDecode(), DecodeMenuEntries());
+
+    ShowStatus(QStringLiteral("Welcome. Enter text or click 'Open...' to encode to or decode shown data."));
+}
+
+void WindowMain::Rectangle1_Open()
+{
+    QPalette palette = mRectangle1->palette();
+    const QColor fill(isDarkAppearance(palette) ? kRectangleDarkColour : kRectangleColour);
+    palette.setColor(QPalette::Window, fill);
+    mRectangle1->setPalette(palette);
+}
+
+QList<QPair<QString, QString>> WindowMain::HashMenuEntries()
+{
+    return {
+        {QStringLiteral("CRC32"), QStringLiteral("to_crc32")},
+        {QStringLiteral("MD5"), QStringLiteral("to_md5")},
+        {QStringLiteral("SHA-1"), QStringLiteral("to_sha1")},
+        {QStringLiteral("SHA-2 256"), QStringLiteral("to_sha256")},
+        {QStringLiteral("SHA-3 256"), QStringLiteral("to_SHA3_256")},
+        {QStringLiteral("SHA-2 512"), QStringLiteral("to_sha512")},
+        {QStringLiteral("SHA-3 512"), QStringLiteral("to_SHA3_512")},
+    };
+}
+
+QList<QPair<QString, QString>> WindowMain::EncodeMenuEntries()
+{
+    return {
+        {QStringLiteral("to BASE64"), QStringLiteral("to_base64")},
+        {QStringLiteral("to HEX"), QStringLiteral("to_hex")},
+        {QStringLiteral("to Quoted Printable text"), QStringLiteral("to_quoted")},
+        {QStringLiteral("to URL encoded text"), QStringLiteral("to_url")},
+    };
+}
+
+QList<QPair<QString, QString>> WindowMain::DecodeMenuEntries()
+{
+    return {
+        {QStringLiteral("from BASE64"), QStringLiteral("from_base64")},
+        {QStringLiteral("from HEX"), QStringLiteral("from_hex")},
+        {QStringLiteral("from Quoted Printable text"), QStringLiteral("from_quoted")},
+        {QStringLiteral("from URL encoded text"), QStringLiteral("from_url")},
+    };
+}
+
+// ---- editor, notice and footer events ---------------------------------------------------------
+
+void WindowMain::ContainerTextArea1_TextChanged()
+{
+    HandleToolbarButtons();
+    // A switch of the wrap mode only moves the text, and while the notice is shown the hidden
+    // editor's text is not the data: neither may replace the buffer (binary data would be lost,
+    // loaded UTF-16 or ANSI bytes silently re-encoded).
+    if (mSwitchingWrap || mContainerBinaryData1->isVisible())
+        return;
+    setRawData(makeBuffer(mContainerTextArea1->AllText()));
+}
+
+void WindowMain::ContainerTextArea1_FileDropped(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || info.isDir())
+        return;
+    LoadFile(path);
+}
+
+void WindowMain::ContainerBinaryData1_FileDropped(const QString &path)
+{
+    ContainerTextArea1_FileDropped(path);
+}
+
+void WindowMain::ContainerFooter1_TextEncodingChanged(const QString &name)
+{
+    const std::optional<TextEncoding> encoding = TextEncoding::fromName(name.toUpper());
+    if (!encoding)
+        return;
+    const qsizetype replaced = mContainerTextArea1->SetEncoding(*encoding);
+    if (replaced > 0)
+        ShowStatus(ReplacedNote(replaced, *encoding).trimmed());
+}
+
+// ---- toolbar ------------------------------------------------------------------------------------
+
+void WindowMain::Toolbar11_Action(QAction *item)
+{
+    if (!item)
+        return;
+    const QString name = item->objectName();
+    const auto is = [&name](const char *candidate) {
+        return name.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0;
+    };
+    if (is("tbQuit"))
+        ToolBar_CloseApp();
+    else if (is("tbOpenFile"))
+        ToolBar_OpenFile();
+    else if (is("tbSaveFile"))
+        ToolBar_SaveFile();
+    else if (is("tbEncode"))
+        ToolBar_EncodeData(QStringLiteral("to_base64"));
+    else if (is("tbDecode"))
+        ToolBar_DecodeData(QStringLiteral("from_base64"));
+    else if (is("tbHash"))
+        ToolBar_HashData(QStringLiteral("to_md5"));
+    else if (is("tbAbout"))
+        ToolBar_About();
+    else if (is("tbClear"))
+        ToolBar_Clear();
+    else if (is("tbWrapText"))
+        ToolBar_WrapText(item->isChecked());
+    else if (is("tbUndo"))
+        ToolBar_Undo();
+}
+
+void WindowMain::Toolbar11_DropDownMenuAction(QAction *item, QAction *entry)
+{
+    if (!item || !entry)
+        return;
+    const QString name = item->objectName();
+    const QString selector = entry->data().toString();
+    if (name.compare(QLatin1String("tbEncode"), Qt::CaseInsensitive) == 0)
+        ToolBar_EncodeData(selector);
+    else if (name.compare(QLatin1String("tbDecode"), Qt::CaseInsensitive) == 0)
+        ToolBar_DecodeData(selector);
+    else if (name.compare(QLatin1String("tbHash"), Qt::CaseInsensitive) == 0)
+        ToolBar_HashData(selector);
+}
+
+void WindowMain::HandleToolbarButtons()
+{
+    const ByteBuffer buffer = mModel.RawData();
+    const bool dataPresent = (buffer && !buffer->isEmpty()) || mContainerTextArea1->HasText();
+    mToolbar11->tbSaveFile()->setEnabled(dataPresent);
+    mToolbar11->tbDecode()->setEnabled(dataPresent);
+    mToolbar11->tbEncode()->setEnabled(dataPresent);
+    mToolbar11->tbHash()->setEnabled(dataPresent);
+    mToolbar11->tbUndo()->setEnabled(UndoManager::This().HasItems());
+}
+
+// ---- menu bar -----------------------------------------------------------------------------------
+
+void WindowMain::AddMenuHandlers()
+{
+    auto *bar = MenuBar1::Instance();
+    const auto handle = [this, bar](const char *name, void (WindowMain::*command)()) {
+        if (QAction *item = bar->item(QLatin1String(name)))
+            connect(item, &QAction::triggered, this, [this, command] { (this->*command)(); });
+    };
+    handle("FileQuit", &WindowMain::ToolBar_CloseApp);
+    handle("EditClear", &WindowMain::ToolBar_Clear);
+    handle("mnuFileOpen", &WindowMain::ToolBar_OpenFile);
+    handle("mnuSaveAs", &WindowMain::ToolBar_SaveFile);
+    if (QAction *fileMenu = bar->item(QStringLiteral("FileMenu")); fileMenu && fileMenu->menu())
+        connect(fileMenu->menu(), &QMenu::aboutToShow, this, &WindowMain::Event_EnableMenuItems);
+    Event_EnableMenuItems();
+}
+
+void WindowMain::Event_EnableMenuItems()
+{
+    if (QAction *open = MenuBar1::Instance()->item(QStringLiteral("mnuFileOpen")))
+        open->setEnabled(true);
+}
+
+// ---- reporting ----------------------------------------------------------------------------------
+
+void WindowMain::ShowStatus(const QString &text)
+{
+    mContainerFooter1->setStatusText(text);
+    update();
+}
+
+int WindowMain::ShowMessage(const QString &message, const QString &actionCaption,
+                            bool cancelVisible, const QString &explanation, QWidget *parent)
+{
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(QStringLiteral("Vexlor"));
+    box.setText(message);
+    box.setInformativeText(explanation);
+    QPushButton *action = box.addButton(actionCaption, QMessageBox::AcceptRole);
+    QPushButton *cancel = cancelVisible ? box.addButton(QMessageBox::Cancel) : nullptr;
+    box.setDefaultButton(action);
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box.exec();
+    const QAbstractButton *clicked = box.clickedButton();
+    if (clicked && clicked == action)
+        return 1;
+    if (clicked && clicked == cancel)
+        return 0;
+    return 0;
+}
+
+QString WindowMain::ReplacedNote(qsizetype replaced, const TextEncoding &encoding)
+{
+    if (replaced <= 0)
+        return QString();
+    return QStringLiteral(" %1 %2 not be represented in %3 and %4 replaced by \"?\".")
+        .arg(replaced)
+        .arg(replaced == 1 ? QStringLiteral("character could") : QStringLiteral("characters could"))
+        .arg(encoding.label())
+        .arg(replaced == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+}
+
+QString WindowMain::NativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+void WindowMain::LetPendingEventsRun()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// ---- small shell commands -----------------------------------------------------------------------
+
+int WindowMain::AboutLeft(int mainLeft, int mainWidth, int aboutWidth)
+{
+    const double left = mainLeft + (mainWidth - aboutWidth) * 0.5;
+    return static_cast<int>(left); // truncates toward zero: -4.5 gives -4
+}
+
+void WindowMain::ToolBar_About()
+{
+    WindowAbout *about = WindowAbout::Instance();
+    about->move(AboutLeft(x(), width(), about->width()), y() + 40);
+    about->ShowModalWithin(this);
+}
+
+void WindowMain::ToolBar_WrapText(bool wrap)
+{
+    mSwitchingWrap = true;
+    mContainerTextArea1->DisplayTextarea(wrap);
+    mSwitchingWrap = false;
+}
+
+void WindowMain::ToolBar_CloseApp()
+{
+    close();
+}
+
+// ---- views --------------------------------------------------------------------------------------
+
+void WindowMain::ShowEditor()
+{
+    mContainerTextArea1->show();
+    mContainerBinaryData1->hide();
+}
+
+void WindowMain::ShowBuffer()
+{
+    const ByteBuffer buffer = mModel.RawData();
+    if (mModel.IsBinaryData()) {
+        mContainerTextArea1->hide();
+        mContainerBinaryData1->show();
+        mModel.DetectBinaryFileType();
+        mContainerBinaryData1->setAssumedFileType(mModel.DetectedFileType());
+        return;
+    }
+    ShowEditor();
+    mContainerTextArea1->setAllText(mModel.HandleEncoding(buffer ? *buffer : QByteArray()));
+}
+
+qsizetype WindowMain::StoreEditorTextAsBytes()
+{
+    TextConverter::Encoded converted = TextConverter::fromUtf8(mContainerTextArea1->AllText(),
+                                                                mModel.Encoding());
+    setRawData(makeBuffer(std::move(converted.bytes)));
+    return converted.replaced;
+}
+
+// ---- undo ---------------------------------------------------------------------------------------
+
+void WindowMain::UndoStore()
+{
+    mModel.UndoStore();
+    HandleToolbarButtons();
+}
+
+void WindowMain::UndoRecall()
+{
+    if (!mModel.UndoRecall())
+        return;
+    ShowBuffer();
+    HandleToolbarButtons();
+}
+
+void WindowMain::ToolBar_Undo()
+{
+    UndoRecall();
+}
+
+// ---- load and save ------------------------------------------------------------------------------
+
+QString WindowMain::ChooseFileToOpen()
+{
+    QFileDialog dialog(nullptr, QStringLiteral("Select a file"),
+                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                       SupportedFileTypes::DialogFilter());
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+QString WindowMain::ChooseFileToSave(const QString &proposedName)
+{
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(SupportedFileTypes::DialogFilter());
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.selectFile(proposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+void WindowMain::ToolBar_OpenFile()
+{
+    const QString path = ChooseFileToOpen();
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    if (info.isDir()) {
+        ShowMessage(QStringLiteral("Selected file is a directory and cannot be handled by this application."),
+                    QStringLiteral("OK"), false, QString(), this);
+        return;
+    }
+    LoadFile(path);
+}
+
+void WindowMain::LoadFile(const QString &path)
+{
+    const QString nativePath = NativePath(path);
+    ShowStatus(QStringLiteral("Loading '") + nativePath + QStringLiteral("' ..."));
+    mContainerTextArea1->setEnabled(false);
+    FileReadResult read;
+    {
+        WaitCursor wait;
+        LetPendingEventsRun();
+        // The file is read before anything changes, so a file that cannot be read leaves the
+        // buffer, the views and the undo history exactly as they were.
+        read = FileAccess::ReadWholeFile(path);
+    }
+    if (!read.ok) {
+        mContainerTextArea1->setEnabled(true);
+        ShowStatus(QStringLiteral("Loading '") + nativePath + QStringLiteral("' failed."));
+        ShowMessage(QStringLiteral("The file '") + nativePath + QStringLiteral("' could not be loaded."),
+                    QStringLiteral("OK"), false, read.error, this);
+        return;
+    }
+
+    WaitCursor wait;
+    UndoStore();
+    setRawData(makeBuffer(std::move(read.bytes)));
+    if (mModel.IsBinaryData())
+        mContainerTextArea1->setAllText(QByteArray()); // the editor stays empty behind the notice
+    ShowBuffer();
+    HandleToolbarButtons();
+    mContainerTextArea1->setEnabled(true);
+    ShowStatus(QStringLiteral("File '") + nativePath + QStringLiteral("' loaded."));
+}
+
+void WindowMain::ToolBar_SaveFile()
+{
+    const QString path = ChooseFileToSave(mModel.ProposedSaveName());
+    if (path.isEmpty())
+        return;
+    const ByteBuffer buffer = mModel.RawData();
+    FileWriteResult written;
+    {
+        WaitCursor wait;
+        ShowStatus(QStringLiteral("Writing data to file, please wait..."));
+        written = FileAccess::WriteWholeFile(path, buffer ? *buffer : QByteArray());
+    }
+    if (!written.ok) {
+        const QString nativePath = NativePath(path);
+        ShowStatus(QStringLiteral("Writing data to file '") + nativePath + QStringLiteral("' failed."));
+        ShowMessage(QStringLiteral("The file '") + nativePath + QStringLiteral("' could not be written."),
+                    QStringLiteral("OK"), false, written.error, this);
+        return;
+    }
+    ShowStatus(QStringLiteral("File successfully written."));
+}
+
+// ---- encode, decode, hash, clear ----------------------------------------------------------------
+
+void WindowMain::ToolBar_EncodeData(const QString &selector)
+{
+    UndoStore();
+    WaitCursor wait;
+    ShowStatus(QStringLiteral("Encoding data, please wait..."));
+    LetPendingEventsRun();
+
+    const TextEncoding textEncoding = mModel.Encoding();
+    qsizetype replaced = 0;
+    if (!mModel.IsBinaryData())
+        replaced = StoreEditorTextAsBytes();
+    const ByteBuffer input = mModel.RawData();
+    std::optional<QByteArray> encoded = CodecDispatch::EncodeData(selector, input ? *input : QByteArray());
+    setRawData(encoded ? makeBuffer(std::move(*encoded)) : nullptr);
+
+    const ByteBuffer result = mModel.RawData();
+    mContainerTextArea1->setAllText(mModel.HandleEncoding(*result));
+    ShowEditor();
+    wait.release();
+    ShowStatus(QStringLiteral("Data successfully encoded.") + ReplacedNote(replaced, textEncoding));
+}
+
+void WindowMain::ToolBar_DecodeData(const QString &selector)
+{
+    DecodeResult decoded;
+    {
+        WaitCursor wait;
+        ShowStatus(QStringLiteral("Decoding data, please wait..."));
+        LetPendingEventsRun();
+        decoded = CodecDispatch::DecodeData(selector, mContainerTextArea1->AllText());
+    }
+    // Text the decoder cannot read is an error, not a success: the buffer, the views, the
+    // encoding and the undo history stay as they were (the snapshot is taken only on success).
+    if (!decoded.ok()) {
+        ShowStatus(QStringLiteral("Data could not be decoded: ") + decoded.error);
+        return;
+    }
+    WaitCursor wait;
+    UndoStore();
+    setRawData(makeBuffer(std::move(decoded.bytes)));
+    ShowBuffer();
+    wait.release();
+    ShowStatus(QStringLiteral("Data successfully decoded."));
+}
+
+void WindowMain::ToolBar_HashData(const QString &selector)
+{
+    LetPendingEventsRun();
+    const TextEncoding textEncoding = mModel.Encoding();
+    qsizetype replaced = 0;
+    if (!mModel.IsBinaryData())
+        replaced = StoreEditorTextAsBytes();
+    if (replaced > 0)
+        ShowStatus(ReplacedNote(replaced, textEncoding).trimmed());
+    const ByteBuffer buffer = mModel.RawData();
+    const std::optional<QByteArray> digest = CodecDispatch::HashData(selector, buffer ? *buffer : QByteArray());
+    WindowShowHash::Instance()->ShowModalWithin(this, digest ? QString::fromLatin1(*digest) : QString());
+}
+
+void WindowMain::ToolBar_Clear()
+{
+    UndoStore();
+    setRawData(nullptr);
+    mContainerTextArea1->setAllText(QByteArray());
+    ShowEditor();
+    ShowStatus(QStringLiteral("All buffers cleared."));
+}

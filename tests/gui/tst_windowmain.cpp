@@ -1,0 +1,652 @@
+// End-to-end tests of the real main window, offscreen: every command flow, its status texts,
+// the toolbar's enabled states, the undo chain and the handling of failures.
+
+#include "core/UndoManager.h"
+#include "shell/MenuBar1.h"
+#include "shell/SupportedFileTypes.h"
+#include "shell/Toolbar1.h"
+#include "shell/WindowAbout.h"
+#include "shell/WindowMain.h"
+#include "views/ContainerBinaryData.h"
+#include "views/ContainerFooter.h"
+#include "views/ContainerTextArea.h"
+#include "views/TextArea.h"
+#include "views/WindowShowHash.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QKeyEvent>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The main window with its two dialogs and its message box replaced by answers given in
+// advance, so that the flows run without a person.
+class TestWindow : public WindowMain
+{
+public:
+    QString fileToOpen;
+    QString fileToSave;
+    QString proposedName;
+    bool saveAsked = false;
+    QStringList messages;
+    QStringList explanations;
+
+    int ShowMessage(const QString &message, const QString &, bool, const QString &explanation,
+                    QWidget *) override
+    {
+        messages.append(message);
+        explanations.append(explanation);
+        return 1;
+    }
+
+protected:
+    QString ChooseFileToOpen() override { return fileToOpen; }
+    QString ChooseFileToSave(const QString &proposed) override
+    {
+        saveAsked = true;
+        proposedName = proposed;
+        return fileToSave;
+    }
+};
+
+QByteArray pngBytes()
+{
+    return QByteArray::fromHex("89504E470D0A1A0A0000000D49484452");
+}
+
+} // namespace
+
+class TestWindowMain : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestWindow> mWindow;
+    QTemporaryDir mDir;
+
+    TestWindow &w() { return *mWindow; }
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = mDir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write test file");
+        return path;
+    }
+    QByteArray buffer() { return w().RawData() ? *w().RawData() : QByteArray("<none>"); }
+    QString status() { return w().ContainerFooter1()->StatusText(); }
+    QString editorText() { return QString::fromUtf8(w().ContainerTextArea1()->AllText()); }
+    bool noticeShown() { return w().ContainerBinaryData1()->isVisible(); }
+    // Types like a person: one key event per character, also for characters beyond ASCII.
+    void typeText(const QString &text)
+    {
+        TextArea *area = w().ContainerTextArea1()->VisibleArea();
+        area->setFocus();
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(area, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(area, &release);
+        }
+    }
+    QMenu *dropDownMenu(QAction *item)
+    {
+        auto *button = qobject_cast<QToolButton *>(w().Toolbar11()->widgetForAction(item));
+        return button ? button->menu() : nullptr;
+    }
+    QList<bool> dataButtonStates()
+    {
+        Toolbar1 *bar = w().Toolbar11();
+        return {bar->tbSaveFile()->isEnabled(), bar->tbEncode()->isEnabled(),
+                bar->tbDecode()->isEnabled(), bar->tbHash()->isEnabled()};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The file-type lines are checked where they are made; here they would only be noise.
+        QLoggingCategory::setFilterRules(QStringLiteral("vexlor.filetype.debug=false"));
+        SupportedFileTypes::Initialize();
+        QVERIFY(mDir.isValid());
+    }
+
+    void init()
+    {
+        mWindow = std::make_unique<TestWindow>();
+        mWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
+    }
+
+    void cleanup()
+    {
+        if (WindowShowHash::Instance()->isVisible())
+            WindowShowHash::Instance()->close();
+        mWindow.reset();
+    }
+
+    void startsWithAnEmptyBufferAndTheWelcome()
+    {
+        QVERIFY(w().RawData());
+        QCOMPARE(w().RawData()->size(), 0);
+        QCOMPARE(status(), QStringLiteral("Welcome. Enter text or click 'Open...' to encode to or decode shown data."));
+        QCOMPARE(w().ContainerFooter1()->EncodingText(), QString());
+        QCOMPARE(w().ContainerFooter1()->lbBytes()->text(), QStringLiteral("0 bytes"));
+        QVERIFY(w().ContainerTextArea1()->isVisible());
+        QVERIFY(!noticeShown());
+        QCOMPARE(w().Encoding(), TextEncoding(TextEncoding::Kind::Utf8));
+
+        QCOMPARE(dataButtonStates(), QList<bool>({false, false, false, false}));
+        Toolbar1 *bar = w().Toolbar11();
+        QCOMPARE(bar->tbUndo()->isEnabled(), UndoManager::This().HasItems());
+        for (QAction *always : {bar->tbQuit(), bar->tbOpenFile(), bar->tbClear(), bar->tbWrapText(), bar->tbAbout()})
+            QVERIFY2(always->isEnabled(), qPrintable(always->objectName()));
+
+        // Editor and notice share the content area less the footer and one point.
+        const int contentHeight = w().centralWidget()->height();
+        QCOMPARE(w().ContainerTextArea1()->geometry(),
+                 QRect(0, 2, w().centralWidget()->width(), contentHeight - 23 - 1));
+        QCOMPARE(w().ContainerBinaryData1()->geometry(), w().ContainerTextArea1()->geometry());
+        QCOMPARE(w().centralWidget()->size(), QSize(632, 400));
+    }
+
+    void dropDownMenusCarryTheSelectors()
+    {
+        Toolbar1 *bar = w().Toolbar11();
+        const QList<QPair<QAction *, QList<QPair<QString, QString>>>> menus = {
+            {bar->tbHash(), WindowMain::HashMenuEntries()},
+            {bar->tbEncode(), WindowMain::EncodeMenuEntries()},
+            {bar->tbDecode(), WindowMain::DecodeMenuEntries()},
+        };
+        for (const auto &[item, entries] : menus) {
+            QMenu *menu = dropDownMenu(item);
+            QVERIFY2(menu, qPrintable(item->objectName()));
+            const QList<QAction *> actions = menu->actions();
+            QCOMPARE(actions.size(), entries.size());
+            for (int i = 0; i < actions.size(); ++i) {
+                QCOMPARE(actions[i]->text(), entries[i].first);
+                QCOMPARE(actions[i]->data().toString(), entries[i].second);
+            }
+        }
+        QCOMPARE(WindowMain::HashMenuEntries().at(4).second, QStringLiteral("to_SHA3_256"));
+    }
+
+    void typingReplacesTheBufferWithoutASnapshot()
+    {
+        const qint64 snapshots = UndoManager::This().Count();
+        typeText(QStringLiteral("héllo"));
+        QCOMPARE(buffer(), QByteArray("h\xc3\xa9llo"));
+        QCOMPARE(w().ContainerFooter1()->lbBytes()->text(), QStringLiteral("6 bytes"));
+        QCOMPARE(UndoManager::This().Count(), snapshots);
+        QCOMPARE(dataButtonStates(), QList<bool>({true, true, true, true}));
+
+        // Deleting everything keeps the buttons enabled: they are computed before the buffer
+        // is replaced by the empty text.
+        TextArea *area = w().ContainerTextArea1()->VisibleArea();
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(area, Qt::Key_Backspace);
+        QCOMPARE(buffer(), QByteArray());
+        QCOMPARE(dataButtonStates(), QList<bool>({true, true, true, true}));
+    }
+
+    void loadsTextFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QByteArray>("shown"); // the editor's text, as UTF-8
+        QTest::newRow("utf8") << QByteArray("caf\xc3\xa9\n") << QStringLiteral("UTF8") << QByteArray("caf\xc3\xa9\n");
+        QTest::newRow("utf8 bom") << QByteArray("\xef\xbb\xbfok") << QStringLiteral("UTF8") << QByteArray("\xef\xbb\xbfok");
+        QTest::newRow("utf16le bom") << QByteArray("\xff\xfeh\0i\0", 6) << QStringLiteral("UTF16") << QByteArray("\xef\xbb\xbfhi");
+        QTest::newRow("ansi") << QByteArray("A\xe9" "B") << QStringLiteral("ANSI") << QByteArray("A\xc3\xa9" "B");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("UTF8") << QByteArray();
+    }
+
+    void loadsTextFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, label);
+        QFETCH(QByteArray, shown);
+        const qint64 snapshots = UndoManager::This().Count();
+        const QString path = writeFile(QStringLiteral("text.txt"), bytes);
+        w().LoadFile(path);
+
+        QCOMPARE(buffer(), bytes);
+        QCOMPARE(w().ContainerTextArea1()->AllText(), shown);
+        QCOMPARE(w().ContainerFooter1()->EncodingText(), label);
+        QCOMPARE(status(), QStringLiteral("File '") + path + QStringLiteral("' loaded."));
+        QVERIFY(!noticeShown());
+        QVERIFY(w().ContainerTextArea1()->isEnabled());
+        QCOMPARE(UndoManager::This().Count(), std::min<qint64>(snapshots + 1, 26));
+        QVERIFY(w().Toolbar11()->tbUndo()->isEnabled());
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void encodingUtf16TextEncodesItsUtf16Bytes()
+    {
+        const QByteArray utf16("\xfe\xff\0h\0i", 6);
+        w().LoadFile(writeFile(QStringLiteral("utf16.txt"), utf16));
+        // Showing it (and switching the wrap mode) must not turn the bytes into UTF-8.
+        w().ToolBar_WrapText(true);
+        w().ToolBar_WrapText(false);
+        QCOMPARE(buffer(), utf16);
+
+        w().ToolBar_EncodeData(QStringLiteral("to_base64"));
+        QCOMPARE(buffer(), utf16.toBase64());
+        QCOMPARE(editorText(), QString::fromLatin1(utf16.toBase64()));
+        QCOMPARE(w().ContainerFooter1()->EncodingText(), QStringLiteral("UTF8"));
+        QCOMPARE(status(), QStringLiteral("Data successfully encoded."));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void loadsBinaryDataIntoTheNotice()
+    {
+        w().ContainerTextArea1()->setAllText("old text");
+        const QByteArray png = pngBytes();
+        w().LoadFile(writeFile(QStringLiteral("image.png"), png));
+        QVERIFY(noticeShown());
+        QVERIFY(!w().ContainerTextArea1()->isVisible());
+        QCOMPARE(buffer(), png);
+        QCOMPARE(w().DetectedFileType(), QStringLiteral("PNG Image"));
+        QCOMPARE(w().ContainerBinaryData1()->lbAssumedFileType()->text(), QStringLiteral("Presumed file-type: PNG Image"));
+        QCOMPARE(w().ContainerTextArea1()->AllText(), QByteArray());
+        QCOMPARE(dataButtonStates(), QList<bool>({true, true, true, true}));
+
+        // A wrap switch while the notice is shown leaves the binary data alone.
+        const ByteBuffer before = w().RawData();
+        w().ToolBar_WrapText(true);
+        QCOMPARE(w().RawData(), before);
+        w().ToolBar_WrapText(false);
+        QCOMPARE(w().RawData(), before);
+    }
+
+    void encodingBinaryDataUsesTheBuffer()
+    {
+        const QByteArray png = pngBytes();
+        w().LoadFile(writeFile(QStringLiteral("image.png"), png));
+        w().ToolBar_EncodeData(QStringLiteral("TO_HEX"));
+        QCOMPARE(buffer(), png.toHex().toUpper());
+        QVERIFY(!noticeShown());
+        QCOMPARE(editorText(), QString::fromLatin1(png.toHex().toUpper()));
+
+        // Decoding it again shows the notice with the type detected anew.
+        w().ToolBar_DecodeData(QStringLiteral("from_hex"));
+        QCOMPARE(buffer(), png);
+        QVERIFY(noticeShown());
+        QCOMPARE(status(), QStringLiteral("Data successfully decoded."));
+    }
+
+    void saveProposesANameByType_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("text") << QByteArray("plain") << QStringLiteral("Untitled.txt");
+        QTest::newRow("png") << pngBytes() << QStringLiteral("Untitled.png");
+        QTest::newRow("unknown") << QByteArray("\x01\x02\x03\x04\x05\x06", 6) << QStringLiteral("Untitled.bin");
+        QTest::newRow("mach-o") << QByteArray("\xcf\xfa\xed\xfe\x07\x00", 6) << QStringLiteral("Untitled.");
+    }
+
+    void saveProposesANameByType()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, proposed);
+        w().LoadFile(writeFile(QStringLiteral("input.dat"), bytes));
+        const QString target = mDir.filePath(QStringLiteral("saved.out"));
+        w().fileToSave = target;
+        w().ToolBar_SaveFile();
+        QCOMPARE(w().proposedName, proposed);
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), bytes);
+        QCOMPARE(status(), QStringLiteral("File successfully written."));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void savingTypedTextWritesItsUtf8BytesOverALargerFile()
+    {
+        const QString target = writeFile(QStringLiteral("larger.txt"), QByteArray(1000, 'x'));
+        typeText(QStringLiteral("ü"));
+        w().fileToSave = target;
+        w().ToolBar_SaveFile();
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("\xc3\xbc"));
+    }
+
+    void cancelledDialogsChangeNothing()
+    {
+        const ByteBuffer before = w().RawData();
+        const qint64 snapshots = UndoManager::This().Count();
+        w().fileToOpen.clear();
+        w().ToolBar_OpenFile();
+        w().fileToSave.clear();
+        w().ToolBar_SaveFile();
+        QVERIFY(w().saveAsked);
+        QCOMPARE(w().RawData(), before);
+        QCOMPARE(UndoManager::This().Count(), snapshots);
+        QCOMPARE(status(), QStringLiteral("Welcome. Enter text or click 'Open...' to encode to or decode shown data."));
+    }
+
+    void openingAFolderWarns()
+    {
+        const ByteBuffer before = w().RawData();
+        w().fileToOpen = mDir.path();
+        w().ToolBar_OpenFile();
+        QCOMPARE(w().messages, QStringList({QStringLiteral("Selected file is a directory and cannot be handled by this application.")}));
+        QCOMPARE(w().RawData(), before);
+    }
+
+    void droppedFoldersAndMissingFilesAreIgnored()
+    {
+        const ByteBuffer before = w().RawData();
+        emit w().ContainerTextArea1()->FileDropped(mDir.path());
+        emit w().ContainerBinaryData1()->FileDropped(mDir.filePath(QStringLiteral("missing")));
+        QCOMPARE(w().RawData(), before);
+        QVERIFY(w().messages.isEmpty());
+
+        const QString path = writeFile(QStringLiteral("dropped.txt"), "dropped");
+        emit w().ContainerBinaryData1()->FileDropped(path);
+        QCOMPARE(buffer(), QByteArray("dropped"));
+    }
+
+    void aFailedLoadChangesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing") << QStringLiteral("does-not-exist");
+        QTest::newRow("fifo") << QStringLiteral("fifo");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+
+    void aFailedLoadChangesNothing()
+    {
+        QFETCH(QString, name);
+        const QString path = mDir.filePath(name);
+        if (name == QLatin1String("fifo") && !QFile::exists(path))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (name == QLatin1String("folder"))
+            QVERIFY(QDir(mDir.path()).mkpath(name));
+
+        w().LoadFile(writeFile(QStringLiteral("before.txt"), "before"));
+        const ByteBuffer before = w().RawData();
+        const qint64 snapshots = UndoManager::This().Count();
+        const TextEncoding encoding = w().Encoding();
+
+        w().LoadFile(path);
+        QCOMPARE(w().RawData(), before);
+        QCOMPARE(editorText(), QStringLiteral("before"));
+        QCOMPARE(UndoManager::This().Count(), snapshots);
+        QCOMPARE(w().Encoding(), encoding);
+        QVERIFY(w().ContainerTextArea1()->isEnabled());
+        QCOMPARE(w().messages.size(), 1);
+        QVERIFY(w().messages.first().contains(path));
+        QVERIFY(!w().explanations.first().isEmpty());
+        QVERIFY(status().contains(QLatin1String("failed")));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void aFailedSaveKeepsTheTargetAndSaysSo()
+    {
+        typeText(QStringLiteral("data"));
+        // A path below a regular file cannot be created, whoever runs the test.
+        const QString blocker = writeFile(QStringLiteral("blocker"), "keep");
+        w().fileToSave = blocker + QStringLiteral("/child.txt");
+        w().ToolBar_SaveFile();
+        QCOMPARE(w().messages.size(), 1);
+        QVERIFY(status().contains(QLatin1String("failed")));
+        QFile kept(blocker);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("keep"));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void invalidInputIsNotDecoded()
+    {
+        typeText(QStringLiteral("SGVsbG8#"));
+        const ByteBuffer before = w().RawData();
+        const qint64 snapshots = UndoManager::This().Count();
+        w().ToolBar_DecodeData(QStringLiteral("from_base64"));
+        QVERIFY2(status().startsWith(QLatin1String("Data could not be decoded: ")), qPrintable(status()));
+        QVERIFY(status().contains(QLatin1String("'#'")));
+        QCOMPARE(w().RawData(), before);
+        QCOMPARE(UndoManager::This().Count(), snapshots);
+        QCOMPARE(editorText(), QStringLiteral("SGVsbG8#"));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void decodingValidBase64()
+    {
+        typeText(QStringLiteral("SGVsbG8="));
+        w().ToolBar_DecodeData(QStringLiteral("from_base64"));
+        QCOMPARE(buffer(), QByteArray("Hello"));
+        QCOMPARE(editorText(), QStringLiteral("Hello"));
+        QCOMPARE(status(), QStringLiteral("Data successfully decoded."));
+    }
+
+    void undoChainAfterTwoEncodes()
+    {
+        w().LoadFile(writeFile(QStringLiteral("chain.txt"), "chain"));
+        const ByteBuffer loaded = w().RawData();
+        w().ToolBar_EncodeData(QStringLiteral("to_base64"));
+        w().ToolBar_EncodeData(QStringLiteral("to_base64"));
+        QCOMPARE(buffer(), QByteArray("chain").toBase64().toBase64());
+        w().ToolBar_Undo();
+        QCOMPARE(buffer(), QByteArray("chain").toBase64());
+        QCOMPARE(editorText(), QString::fromLatin1(QByteArray("chain").toBase64()));
+        w().ToolBar_Undo();
+        QCOMPARE(w().RawData(), loaded);
+        QCOMPARE(editorText(), QStringLiteral("chain"));
+    }
+
+    void undoChainAfterTwoClears()
+    {
+        w().LoadFile(writeFile(QStringLiteral("clear.png"), pngBytes()));
+        const ByteBuffer loaded = w().RawData();
+        w().ToolBar_Clear();
+        QCOMPARE(status(), QStringLiteral("All buffers cleared."));
+        QVERIFY(!noticeShown());
+        QCOMPARE(buffer(), QByteArray());
+        w().ToolBar_Clear();
+        w().ToolBar_Undo();
+        QCOMPARE(buffer(), QByteArray());
+        QVERIFY(!noticeShown());
+        w().ToolBar_Undo();
+        QCOMPARE(w().RawData(), loaded);
+        QVERIFY(noticeShown());
+        QCOMPARE(w().DetectedFileType(), QStringLiteral("PNG Image"));
+    }
+
+    void undoOfAnEmptyHistoryChangesNothing()
+    {
+        while (UndoManager::This().HasItems())
+            UndoManager::This().GetLast();
+        typeText(QStringLiteral("x"));
+        const ByteBuffer before = w().RawData();
+        w().ToolBar_Undo();
+        QCOMPARE(w().RawData(), before);
+        QVERIFY(!w().Toolbar11()->tbUndo()->isEnabled());
+        // Clearing right after start stores the empty buffer, so Undo becomes enabled.
+        w().ToolBar_Clear();
+        QVERIFY(w().Toolbar11()->tbUndo()->isEnabled());
+        w().ToolBar_Undo();
+        QCOMPARE(buffer(), QByteArray("x"));
+        QVERIFY(!w().Toolbar11()->tbUndo()->isEnabled());
+    }
+
+    void hashShowsTheDigest_data()
+    {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<QString>("digest");
+        QTest::newRow("crc32") << QStringLiteral("to_crc32") << QStringLiteral("352441c2");
+        QTest::newRow("md5") << QStringLiteral("to_md5") << QStringLiteral("900150983cd24fb0d6963f7d28e17f72");
+        QTest::newRow("sha1") << QStringLiteral("to_sha1") << QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d");
+        QTest::newRow("sha256") << QStringLiteral("to_sha256")
+                                << QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        QTest::newRow("sha3-256") << QStringLiteral("to_SHA3_256")
+                                  << QStringLiteral("3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532");
+        QTest::newRow("sha512") << QStringLiteral("to_sha512")
+                                << QStringLiteral("ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+                                                  "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f");
+        QTest::newRow("sha3-512") << QStringLiteral("to_SHA3_512")
+                                  << QStringLiteral("b751850b1a57168a5693cd924b6b096e08f621827444f70d884f5d0240d2712e"
+                                                    "10e116e9192af3c91a7ec57647e3934057340b4cf408d5a56592f8274eec53f0");
+    }
+
+    void hashShowsTheDigest()
+    {
+        QFETCH(QString, selector);
+        QFETCH(QString, digest);
+        typeText(QStringLiteral("abc"));
+        const qint64 snapshots = UndoManager::This().Count();
+        w().ToolBar_HashData(selector);
+        QCOMPARE(WindowShowHash::Instance()->tbHashValue()->toPlainText(), digest);
+        QVERIFY(WindowShowHash::Instance()->isVisible());
+        QCOMPARE(UndoManager::This().Count(), snapshots);
+        QCOMPARE(buffer(), QByteArray("abc"));
+    }
+
+    void hashOfUtf16TextHashesItsUtf16Bytes()
+    {
+        const QByteArray utf16("\xff\xfe" "a\0b\0", 6);
+        w().LoadFile(writeFile(QStringLiteral("hash16.txt"), utf16));
+        w().ToolBar_HashData(QStringLiteral("to_md5"));
+        const QByteArray expected = QCryptographicHash::hash(utf16, QCryptographicHash::Md5).toHex();
+        QCOMPARE(WindowShowHash::Instance()->tbHashValue()->toPlainText(), QString::fromLatin1(expected));
+        QCOMPARE(buffer(), utf16);
+    }
+
+    void toolbarClicksRunTheirDefaults()
+    {
+        typeText(QStringLiteral("Hi"));
+        emit w().Toolbar11()->Action(w().Toolbar11()->tbEncode());
+        QCOMPARE(buffer(), QByteArray("SGk="));
+        emit w().Toolbar11()->Action(w().Toolbar11()->tbDecode());
+        QCOMPARE(buffer(), QByteArray("Hi"));
+        emit w().Toolbar11()->Action(w().Toolbar11()->tbHash());
+        QCOMPARE(WindowShowHash::Instance()->tbHashValue()->toPlainText(),
+                 QStringLiteral("c1a5298f939e87e8f962a5edfc206918"));
+        WindowShowHash::Instance()->close();
+
+        QAction *entry = dropDownMenu(w().Toolbar11()->tbEncode())->actions().at(3); // to URL encoded text
+        emit w().Toolbar11()->DropDownMenuAction(w().Toolbar11()->tbEncode(), entry);
+        QCOMPARE(buffer(), QByteArray("Hi"));
+
+        emit w().Toolbar11()->Action(w().Toolbar11()->tbClear());
+        QCOMPARE(buffer(), QByteArray());
+        emit w().Toolbar11()->Action(w().Toolbar11()->tbUndo());
+        QCOMPARE(buffer(), QByteArray("Hi"));
+    }
+
+    void wrapToggleKeepsTheText()
+    {
+        typeText(QStringLiteral("wrap me"));
+        QAction *wrap = w().Toolbar11()->tbWrapText();
+        wrap->setChecked(true);
+        emit w().Toolbar11()->Action(wrap);
+        QCOMPARE(w().ContainerTextArea1()->VisibleArea(), w().ContainerTextArea1()->TextArea1nh());
+        QCOMPARE(editorText(), QStringLiteral("wrap me"));
+        QCOMPARE(buffer(), QByteArray("wrap me"));
+        wrap->setChecked(false);
+        emit w().Toolbar11()->Action(wrap);
+        QCOMPARE(w().ContainerTextArea1()->VisibleArea(), w().ContainerTextArea1()->TextArea1h());
+    }
+
+    void menuHandlersRunTheCommands()
+    {
+        typeText(QStringLiteral("menu"));
+        MenuBar1 *bar = qobject_cast<MenuBar1 *>(w().menuBar());
+        QVERIFY(bar);
+        bar->item(QStringLiteral("EditClear"))->trigger();
+        QCOMPARE(buffer(), QByteArray());
+        QCOMPARE(status(), QStringLiteral("All buffers cleared."));
+
+        w().fileToOpen = writeFile(QStringLiteral("menu.txt"), "opened");
+        bar->item(QStringLiteral("mnuFileOpen"))->trigger();
+        QCOMPARE(buffer(), QByteArray("opened"));
+
+        w().fileToSave = mDir.filePath(QStringLiteral("menu-saved.txt"));
+        bar->item(QStringLiteral("mnuSaveAs"))->trigger();
+        QVERIFY(QFile::exists(w().fileToSave));
+
+        QVERIFY(w().isVisible());
+        bar->item(QStringLiteral("FileQuit"))->trigger();
+        QVERIFY(!w().isVisible());
+    }
+
+    void footerEncodingChoiceReportsReplacements()
+    {
+        typeText(QStringLiteral("a€b"));
+        const TextEncoding before = w().Encoding();
+        emit w().ContainerFooter1()->TextEncodingChanged(QStringLiteral("ASCII"));
+        QCOMPARE(editorText(), QStringLiteral("a?b"));
+        QCOMPARE(w().Encoding(), before);
+        QVERIFY2(status().contains(QLatin1String("1 character")), qPrintable(status()));
+
+        w().ContainerTextArea1()->setAllText("a\xe2\x82\xac");
+        emit w().ContainerFooter1()->TextEncodingChanged(QStringLiteral("Ansi"));
+        QCOMPARE(editorText(), QStringLiteral("a€"));
+    }
+
+    void aboutWindowPlacement_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("centred") << 100 << 632 << 208;
+        QTest::newRow("truncated toward zero") << 3 << 401 << -4;
+        QTest::newRow("same width") << 50 << 416 << 50;
+    }
+
+    void aboutWindowPlacement()
+    {
+        QFETCH(int, left);
+        QFETCH(int, width);
+        QFETCH(int, expected);
+        QCOMPARE(WindowMain::AboutLeft(left, width, 416), expected);
+    }
+
+    void aboutShowsTheVersion()
+    {
+        w().ToolBar_About();
+        WindowAbout *about = WindowAbout::Instance();
+        QVERIFY(about->isVisible());
+        QCOMPARE(about->lbAppVersion()->text(), QStringLiteral("Version 1.2.0"));
+        QCOMPARE(about->y(), w().y() + 40);
+        about->close();
+    }
+
+    void showMessageReturnsTheButton()
+    {
+        // The real routine, with the box closed by its buttons.
+        WindowMain plain;
+        QTimer::singleShot(0, [] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QCOMPARE(box->icon(), QMessageBox::Warning);
+            box->button(QMessageBox::Cancel)->click();
+        });
+        QCOMPARE(plain.ShowMessage(QStringLiteral("m"), QStringLiteral("Go"), true, QStringLiteral("e"), nullptr), 0);
+        QTimer::singleShot(0, [] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QCOMPARE(box->buttons().size(), 1);
+            box->buttons().first()->click();
+        });
+        QCOMPARE(plain.ShowMessage(QStringLiteral("m"), QStringLiteral("Go"), false, QString(), nullptr), 1);
+    }
+};
+
+QTEST_MAIN(TestWindowMain)
+#include "tst_windowmain.moc"
