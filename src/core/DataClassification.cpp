@@ -1,5 +1,7 @@
 #include "DataClassification.h"
 
+#include "HexDigits.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -65,7 +67,7 @@ QString DataClassification::GetBytesAsHex(const ByteBuffer &buffer, qint64 count
     const qint64 end = std::min<qint64>(count, buffer->size());
     if (first >= end)
         return QString();
-    static constexpr char Digits[] = "0123456789ABCDEF";
+    constexpr const char *Digits = HexDigits::Upper;
     QString text(qsizetype(end - first) * 2, Qt::Uninitialized);
     QChar *out = text.data();
     for (qint64 i = first; i < end; ++i) {

@@ -1,5 +1,6 @@
 #include "HexCodec.h"
 
+#include "HexDigits.h"
 #include "OutputBuffer.h"
 
 #include "ByteText.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr char digits[] = "0123456789ABCDEF";
+constexpr const char *digits = HexDigits::Upper;
 
 constexpr std::array<std::array<char, 2>, 256> makePairTable()
 {
@@ -33,14 +34,8 @@ constexpr uint8_t isBad = 17;
 constexpr std::array<uint8_t, 256> makeValueTable()
 {
     std::array<uint8_t, 256> table {};
-    for (auto &v : table)
-        v = isBad;
-    for (int i = 0; i < 10; ++i)
-        table['0' + i] = static_cast<uint8_t>(i);
-    for (int i = 0; i < 6; ++i) {
-        table['A' + i] = static_cast<uint8_t>(10 + i);
-        table['a' + i] = static_cast<uint8_t>(10 + i);
-    }
+    for (int c = 0; c < 256; ++c)
+        table[c] = HexDigits::Values[c] == HexDigits::NotHex ? isBad : HexDigits::Values[c];
     for (unsigned char c : { ' ', '\t', '\n', '\v', '\f', '\r' })
         table[c] = isSpace;
     return table;

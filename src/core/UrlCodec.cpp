@@ -1,5 +1,6 @@
 #include "UrlCodec.h"
 
+#include "HexDigits.h"
 #include "OutputBuffer.h"
 
 #include <array>
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr char digits[] = "0123456789ABCDEF";
+constexpr const char *digits = HexDigits::Upper;
 
 constexpr bool isUnreserved(int c)
 {
@@ -37,21 +38,8 @@ constexpr std::array<Encoded, 256> makeEncodedTable()
 }
 constexpr auto encodedTable = makeEncodedTable();
 
-constexpr uint8_t notHex = 0xFF;
-constexpr std::array<uint8_t, 256> makeHexTable()
-{
-    std::array<uint8_t, 256> table {};
-    for (auto &v : table)
-        v = notHex;
-    for (int i = 0; i < 10; ++i)
-        table['0' + i] = static_cast<uint8_t>(i);
-    for (int i = 0; i < 6; ++i) {
-        table['A' + i] = static_cast<uint8_t>(10 + i);
-        table['a' + i] = static_cast<uint8_t>(10 + i);
-    }
-    return table;
-}
-constexpr auto hexTable = makeHexTable();
+constexpr uint8_t notHex = HexDigits::NotHex;
+constexpr const auto &hexTable = HexDigits::Values;
 
 } // namespace
 
