@@ -5,6 +5,8 @@
 
 #include <Qsci/qscidocument.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -34,6 +36,18 @@ public:
 private:
     int &mCounter;
 };
+
+// QScintilla's accessibility support counts the characters from the start of the document up to
+// the caret whenever Scintilla updates its display (0.4 s per repaint at the end of 100 MB).
+// While no assistive technology listens, a text area gets Qt's plain widget interface instead;
+// with one active, QScintilla's own (the next class up) is used.
+QAccessibleInterface *plainAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("TextArea") || !object || !object->isWidgetType()
+        || QAccessible::isActive())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::EditableText);
+}
 
 } // namespace
 
@@ -69,7 +83,22 @@ TextArea::TextArea(const QString &fontFamily, QWidget *parent)
     setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
 
-    connect(this, &QsciScintilla::textChanged, this, &TextArea::onScintillaTextChanged);
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(plainAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
+
+    // For every insertion and deletion Scintilla reports, QScintilla also counts the characters
+    // from the start of the document (0.4 s per keystroke at the end of 100 MB) and copies the
+    // text (a second copy of a whole text that is set). Only the notices sent just before a
+    // change are asked for, which cost neither; the change is reported once the event that made
+    // it has been handled, when the text holds it.
+    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int modificationType, const char *, int, int, int, int, int, int, int) {
+                onScintillaModified(modificationType);
+            });
 }
 
 void TextArea::applyDocumentSettings()
@@ -78,11 +107,39 @@ void TextArea::applyDocumentSettings()
     SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
 }
 
-void TextArea::onScintillaTextChanged()
+void TextArea::onScintillaModified(int modificationType)
 {
     // Scintilla reports every change, including the ones made from code: only the user's count.
-    if (mCodeWrites == 0)
-        emit userTextChanged();
+    if (mCodeWrites != 0 || (modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) == 0)
+        return;
+    if (mChangePending)
+        return;
+    mChangePending = true;
+    // Edits are reported right after the event that made them (see event() and viewportEvent());
+    // this catches one made any other way, once control returns to the event loop.
+    QMetaObject::invokeMethod(this, &TextArea::reportPendingChange, Qt::QueuedConnection);
+}
+
+void TextArea::reportPendingChange()
+{
+    if (!mChangePending)
+        return;
+    mChangePending = false;
+    emit userTextChanged();
+}
+
+bool TextArea::event(QEvent *event)
+{
+    const bool handled = QsciScintilla::event(event);
+    reportPendingChange();
+    return handled;
+}
+
+bool TextArea::viewportEvent(QEvent *event)
+{
+    const bool handled = QsciScintilla::viewportEvent(event);
+    reportPendingChange();
+    return handled;
 }
 
 QByteArray TextArea::bytes() const
@@ -116,7 +173,11 @@ void TextArea::setBytes(const QByteArray &utf8)
         SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
-    SendScintilla(SCI_GOTOPOS, 0);
+    // Caret and view at the start. SCI_GOTOPOS would lay out the first line to scroll the caret
+    // into view: seconds for a line of megabytes, and wasted in an area that is not shown.
+    SendScintilla(SCI_SETEMPTYSELECTION, 0);
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, 0);
+    SendScintilla(SCI_SETXOFFSET, 0);
     if (mWrapping)
         SendScintilla(SCI_SETWRAPMODE, SC_WRAP_WORD);
 }
@@ -156,6 +217,7 @@ void TextArea::replaceSelection(const QByteArray &utf8)
         SendScintilla(SCI_ADDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.constData());
     SendScintilla(SCI_ENDUNDOACTION);
     SendScintilla(SCI_SCROLLCARET);
+    reportPendingChange();
 }
 
 void TextArea::selectEverything()

@@ -59,6 +59,8 @@ signals:
     void fileDropped(const QString &path);
 
 protected:
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -67,9 +69,12 @@ protected:
 
 private:
     void applyDocumentSettings();
-    void onScintillaTextChanged();
+    void onScintillaModified(int modificationType);
+    void reportPendingChange();
 
     // Counts nested writes from code; Scintilla reports those as text changes too.
     int mCodeWrites = 0;
+    // A user's edit is about to happen or has happened and is not yet reported.
+    bool mChangePending = false;
     bool mWrapping = false;
 };

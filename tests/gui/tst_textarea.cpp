@@ -1,0 +1,146 @@
+#include "views/TextArea.h"
+
+#include <QAccessible>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+std::unique_ptr<TextArea> shownArea(const QByteArray &text)
+{
+    auto area = std::make_unique<TextArea>(QStringLiteral("Menlo"));
+    area->resize(300, 120);
+    area->show();
+    area->setBytes(text);
+    return area;
+}
+
+} // namespace
+
+class TestTextArea : public QObject
+{
+    Q_OBJECT
+private slots:
+    void userEditReportedOnceWithTextInPlace_data();
+    void userEditReportedOnceWithTextInPlace();
+    void editOutsideAnEventIsReported();
+    void writesFromCodeAreNeverReported();
+    void setBytesPutsCaretAndViewAtStart();
+    void offersEditableTextToAccessibility();
+};
+
+void TestTextArea::userEditReportedOnceWithTextInPlace_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("typed at end") << QByteArray("abc") << 3 << 3 << int(Qt::Key_X)
+                                  << int(Qt::NoModifier) << QByteArray("abcx");
+    QTest::newRow("backspace") << QByteArray("abc") << 3 << 3 << int(Qt::Key_Backspace)
+                               << int(Qt::NoModifier) << QByteArray("ab");
+    QTest::newRow("typed over selection") << QByteArray("abcdef") << 1 << 4 << int(Qt::Key_Z)
+                                          << int(Qt::NoModifier) << QByteArray("azef");
+    QTest::newRow("delete multibyte")
+        << QByteArray("a\xE2\x82\xAC") << 1 << 1 << int(Qt::Key_Delete) << int(Qt::NoModifier)
+        << QByteArray("a");
+    QTest::newRow("new line") << QByteArray("ab") << 1 << 1 << int(Qt::Key_Return)
+                              << int(Qt::NoModifier) << QByteArray("a\nb");
+}
+
+void TestTextArea::userEditReportedOnceWithTextInPlace()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QByteArray, expected);
+
+    const auto area = shownArea(text);
+    area->SendScintilla(Sci::SCI_SETSEL, anchor, caret);
+    QSignalSpy changed(area.get(), &TextArea::userTextChanged);
+    QList<QByteArray> seen;
+    connect(area.get(), &TextArea::userTextChanged, area.get(),
+            [&] { seen.append(area->bytes()); });
+
+    QTest::keyClick(area.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // Reported while the key is handled, already holding the edit, and not again later.
+    QCOMPARE(seen, QList<QByteArray> { expected });
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 1);
+
+    // Undo by keyboard is an edit of the user's as well.
+    QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.last(), text);
+}
+
+void TestTextArea::editOutsideAnEventIsReported()
+{
+    const auto area = shownArea(QByteArray("tail"));
+    QSignalSpy changed(area.get(), &TextArea::userTextChanged);
+    QByteArray seen;
+    connect(area.get(), &TextArea::userTextChanged, area.get(), [&] { seen = area->bytes(); });
+
+    area->SendScintilla(Sci::SCI_INSERTTEXT, 0UL, "head ");
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(seen, QByteArray("head tail"));
+
+    area->replaceSelection(QByteArray("X"));
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(seen, QByteArray("Xhead tail"));
+}
+
+void TestTextArea::writesFromCodeAreNeverReported()
+{
+    const auto area = shownArea(QByteArray("start"));
+    QSignalSpy changed(area.get(), &TextArea::userTextChanged);
+    area->setBytes(QByteArray("replaced\nfrom code"));
+    auto other = shownArea(QByteArray("moved"));
+    area->takeDocumentFrom(other.get());
+    area->resetDocument();
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(other->byteLength(), 0);
+    QCOMPARE(area->byteLength(), 0);
+}
+
+void TestTextArea::setBytesPutsCaretAndViewAtStart()
+{
+    QByteArray text;
+    for (int line = 0; line < 200; ++line)
+        text += QByteArray(400, char('a' + line % 26)) + '\n';
+    const auto area = shownArea(text);
+    area->SendScintilla(Sci::SCI_SETSEL, 10, 20);
+    area->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, 150);
+    area->SendScintilla(Sci::SCI_SETXOFFSET, 800);
+    QCOMPARE(area->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE), 150L);
+    QCOMPARE(area->SendScintilla(Sci::SCI_GETXOFFSET), 800L);
+
+    area->setBytes(text + "more");
+    QCOMPARE(area->SendScintilla(Sci::SCI_GETCURRENTPOS), 0L);
+    QCOMPARE(area->SendScintilla(Sci::SCI_GETANCHOR), 0L);
+    QCOMPARE(area->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE), 0L);
+    QCOMPARE(area->SendScintilla(Sci::SCI_GETXOFFSET), 0L);
+    QCOMPARE(area->bytes(), text + "more");
+}
+
+void TestTextArea::offersEditableTextToAccessibility()
+{
+    const auto area = shownArea(QByteArray("text"));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(area.get());
+    QVERIFY(accessible);
+    QCOMPARE(accessible->object(), area.get());
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+}
+
+QTEST_MAIN(TestTextArea)
+#include "tst_textarea.moc"
