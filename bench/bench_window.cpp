@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,7 +121,7 @@ std::vector<Result> gResults;
 void report(const char *name, const std::vector<double> &runs, double pass, double budget)
 {
     const double time = median(runs);
-    gResults.push_back({name, time, pass, budget});
+    gResults.push_back({ name, time, pass, budget });
     std::printf("%s: %.3f s, pass %.4f s, ratio %.1f (budget %.1f)%s\n", name, time, pass,
                 time / pass, budget, time / pass <= budget ? "" : "  OVER BUDGET");
     std::fflush(stdout);
@@ -149,6 +150,8 @@ void check(bool condition, const char *what)
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // One debug line per signature tried is the program's log, not part of these figures.
+    QLoggingCategory::setFilterRules(QStringLiteral("vexlor.filetype.debug=false"));
     SupportedFileTypes::Initialize();
     QApplication app(argc, argv);
     QTemporaryDir dir;
@@ -184,11 +187,12 @@ int main(int argc, char *argv[])
         check(window.RawData()->size() == text.size(), "text loaded");
 
         wrap.push_back(seconds([&] {
-            window.ToolBar_WrapText(true);
-            settle();
-            window.ToolBar_WrapText(false);
-            settle();
-        }) / 2);
+                           window.ToolBar_WrapText(true);
+                           settle();
+                           window.ToolBar_WrapText(false);
+                           settle();
+                       })
+                       / 2);
 
         TextArea *area = editor->VisibleArea();
         area->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
@@ -199,7 +203,8 @@ int main(int argc, char *argv[])
         check(window.RawData()->size() == text.size() + 1, "typed character reached the buffer");
 
         hash.push_back(seconds([&] { window.ToolBar_HashData(QStringLiteral("to_sha256")); }));
-        check(WindowShowHash::Instance()->tbHashValue()->toPlainText().size() == 64, "digest shown");
+        check(WindowShowHash::Instance()->tbHashValue()->toPlainText().size() == 64,
+              "digest shown");
         WindowShowHash::Instance()->close();
 
         window.ToolBar_Clear();
@@ -253,6 +258,7 @@ int main(int argc, char *argv[])
     int over = 0;
     for (const Result &result : gResults)
         over += result.time / result.pass > result.budget ? 1 : 0;
-    std::printf("window budgets met: %d of %d\n", int(gResults.size()) - over, int(gResults.size()));
+    std::printf("window budgets met: %d of %d\n", int(gResults.size()) - over,
+                int(gResults.size()));
     return 0;
 }

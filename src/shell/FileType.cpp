@@ -9,8 +9,8 @@ bool FileType::matches(const QString &fileName) const
         const QString trimmed = pattern.trimmed();
         if (trimmed == QLatin1String("*"))
             return true;
-        const auto re = QRegularExpression::fromWildcard(trimmed, Qt::CaseInsensitive,
-                                                         QRegularExpression::UnanchoredWildcardConversion);
+        const auto re = QRegularExpression::fromWildcard(
+            trimmed, Qt::CaseInsensitive, QRegularExpression::UnanchoredWildcardConversion);
         if (QRegularExpression(QRegularExpression::anchoredPattern(re.pattern()),
                                QRegularExpression::CaseInsensitiveOption)
                 .match(fileName)

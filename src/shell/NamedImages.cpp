@@ -44,15 +44,51 @@ int NamedImages::lookupCount()
     return gLookups;
 }
 
-QPixmap NamedImages::word_wrap() { return byName(QStringLiteral("word_wrap")); }
-QPixmap NamedImages::undo() { return byName(QStringLiteral("undo")); }
-QPixmap NamedImages::cell_clear() { return byName(QStringLiteral("cell_clear")); }
-QPixmap NamedImages::logo() { return byName(QStringLiteral("logo")); }
-QPixmap NamedImages::control_power_blue() { return byName(QStringLiteral("control_power_blue")); }
-QPixmap NamedImages::folder_blue() { return byName(QStringLiteral("folder_blue")); }
-QPixmap NamedImages::file_save_as() { return byName(QStringLiteral("file_save_as")); }
-QPixmap NamedImages::encode() { return byName(QStringLiteral("encode")); }
-QPixmap NamedImages::decode() { return byName(QStringLiteral("decode")); }
-QPixmap NamedImages::info_rhombus() { return byName(QStringLiteral("info_rhombus")); }
-QPixmap NamedImages::size_grip() { return byName(QStringLiteral("size_grip")); }
-QPixmap NamedImages::hash() { return byName(QStringLiteral("hash")); }
+QPixmap NamedImages::word_wrap()
+{
+    return byName(QStringLiteral("word_wrap"));
+}
+QPixmap NamedImages::undo()
+{
+    return byName(QStringLiteral("undo"));
+}
+QPixmap NamedImages::cell_clear()
+{
+    return byName(QStringLiteral("cell_clear"));
+}
+QPixmap NamedImages::logo()
+{
+    return byName(QStringLiteral("logo"));
+}
+QPixmap NamedImages::control_power_blue()
+{
+    return byName(QStringLiteral("control_power_blue"));
+}
+QPixmap NamedImages::folder_blue()
+{
+    return byName(QStringLiteral("folder_blue"));
+}
+QPixmap NamedImages::file_save_as()
+{
+    return byName(QStringLiteral("file_save_as"));
+}
+QPixmap NamedImages::encode()
+{
+    return byName(QStringLiteral("encode"));
+}
+QPixmap NamedImages::decode()
+{
+    return byName(QStringLiteral("decode"));
+}
+QPixmap NamedImages::info_rhombus()
+{
+    return byName(QStringLiteral("info_rhombus"));
+}
+QPixmap NamedImages::size_grip()
+{
+    return byName(QStringLiteral("size_grip"));
+}
+QPixmap NamedImages::hash()
+{
+    return byName(QStringLiteral("hash"));
+}

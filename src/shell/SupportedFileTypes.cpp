@@ -63,8 +63,9 @@ QString SupportedFileTypes::DialogFilter()
     QStringList filters;
     for (const QString &name : All().split(QLatin1Char(';'))) {
         const FileType *type = ByName(name);
-        const QString patterns = type ? QString(type->extensions).replace(QLatin1Char(';'), QLatin1Char(' '))
-                                      : QStringLiteral("*");
+        const QString patterns = type
+            ? QString(type->extensions).replace(QLatin1Char(';'), QLatin1Char(' '))
+            : QStringLiteral("*");
         filters.append(name + QStringLiteral(" (") + patterns + QLatin1Char(')'));
     }
     return filters.join(QStringLiteral(";;"));

@@ -106,7 +106,8 @@ WindowMain::WindowMain(QWidget *parent)
     content->resize(kDesignWidth, kDesignHeight);
     PlaceControls();
     // The design size is the content's size; the menu bar and the toolbar come on top of it.
-    resize(kDesignWidth, kDesignHeight + menuBar()->sizeHint().height() + mToolbar11->sizeHint().height());
+    resize(kDesignWidth,
+           kDesignHeight + menuBar()->sizeHint().height() + mToolbar11->sizeHint().height());
 }
 
 WindowMain::~WindowMain() = default;
@@ -162,7 +163,8 @@ void WindowMain::Event_Open()
     buildMenu(mToolbar11->tbEncode(), EncodeMenuEntries());
     buildMenu(mToolbar11->tbDecode(), DecodeMenuEntries());
 
-    ShowStatus(QStringLiteral("Welcome. Enter text or click 'Open...' to encode to or decode shown data."));
+    ShowStatus(QStringLiteral(
+        "Welcome. Enter text or click 'Open...' to encode to or decode shown data."));
 }
 
 void WindowMain::Rectangle1_Open()
@@ -176,33 +178,33 @@ void WindowMain::Rectangle1_Open()
 QList<QPair<QString, QString>> WindowMain::HashMenuEntries()
 {
     return {
-        {QStringLiteral("CRC32"), QStringLiteral("to_crc32")},
-        {QStringLiteral("MD5"), QStringLiteral("to_md5")},
-        {QStringLiteral("SHA-1"), QStringLiteral("to_sha1")},
-        {QStringLiteral("SHA-2 256"), QStringLiteral("to_sha256")},
-        {QStringLiteral("SHA-3 256"), QStringLiteral("to_SHA3_256")},
-        {QStringLiteral("SHA-2 512"), QStringLiteral("to_sha512")},
-        {QStringLiteral("SHA-3 512"), QStringLiteral("to_SHA3_512")},
+        { QStringLiteral("CRC32"), QStringLiteral("to_crc32") },
+        { QStringLiteral("MD5"), QStringLiteral("to_md5") },
+        { QStringLiteral("SHA-1"), QStringLiteral("to_sha1") },
+        { QStringLiteral("SHA-2 256"), QStringLiteral("to_sha256") },
+        { QStringLiteral("SHA-3 256"), QStringLiteral("to_SHA3_256") },
+        { QStringLiteral("SHA-2 512"), QStringLiteral("to_sha512") },
+        { QStringLiteral("SHA-3 512"), QStringLiteral("to_SHA3_512") },
     };
 }
 
 QList<QPair<QString, QString>> WindowMain::EncodeMenuEntries()
 {
     return {
-        {QStringLiteral("to BASE64"), QStringLiteral("to_base64")},
-        {QStringLiteral("to HEX"), QStringLiteral("to_hex")},
-        {QStringLiteral("to Quoted Printable text"), QStringLiteral("to_quoted")},
-        {QStringLiteral("to URL encoded text"), QStringLiteral("to_url")},
+        { QStringLiteral("to BASE64"), QStringLiteral("to_base64") },
+        { QStringLiteral("to HEX"), QStringLiteral("to_hex") },
+        { QStringLiteral("to Quoted Printable text"), QStringLiteral("to_quoted") },
+        { QStringLiteral("to URL encoded text"), QStringLiteral("to_url") },
     };
 }
 
 QList<QPair<QString, QString>> WindowMain::DecodeMenuEntries()
 {
     return {
-        {QStringLiteral("from BASE64"), QStringLiteral("from_base64")},
-        {QStringLiteral("from HEX"), QStringLiteral("from_hex")},
-        {QStringLiteral("from Quoted Printable text"), QStringLiteral("from_quoted")},
-        {QStringLiteral("from URL encoded text"), QStringLiteral("from_url")},
+        { QStringLiteral("from BASE64"), QStringLiteral("from_base64") },
+        { QStringLiteral("from HEX"), QStringLiteral("from_hex") },
+        { QStringLiteral("from Quoted Printable text"), QStringLiteral("from_quoted") },
+        { QStringLiteral("from URL encoded text"), QStringLiteral("from_url") },
     };
 }
 
@@ -424,8 +426,8 @@ void WindowMain::ShowBuffer()
 
 qsizetype WindowMain::StoreEditorTextAsBytes()
 {
-    TextConverter::Encoded converted = TextConverter::fromUtf8(mContainerTextArea1->AllText(),
-                                                                mModel.Encoding());
+    TextConverter::Encoded converted
+        = TextConverter::fromUtf8(mContainerTextArea1->AllText(), mModel.Encoding());
     setRawData(makeBuffer(std::move(converted.bytes)));
     return converted.replaced;
 }
@@ -487,7 +489,8 @@ void WindowMain::ToolBar_OpenFile()
     if (!info.exists())
         return;
     if (info.isDir()) {
-        ShowMessage(QStringLiteral("Selected file is a directory and cannot be handled by this application."),
+        ShowMessage(QStringLiteral(
+                        "Selected file is a directory and cannot be handled by this application."),
                     QStringLiteral("OK"), false, QString(), this);
         return;
     }
@@ -510,7 +513,8 @@ void WindowMain::LoadFile(const QString &path)
     if (!read.ok) {
         mContainerTextArea1->setEnabled(true);
         ShowStatus(QStringLiteral("Loading '") + nativePath + QStringLiteral("' failed."));
-        ShowMessage(QStringLiteral("The file '") + nativePath + QStringLiteral("' could not be loaded."),
+        ShowMessage(QStringLiteral("The file '") + nativePath
+                        + QStringLiteral("' could not be loaded."),
                     QStringLiteral("OK"), false, read.error, this);
         return;
     }
@@ -540,8 +544,10 @@ void WindowMain::ToolBar_SaveFile()
     }
     if (!written.ok) {
         const QString nativePath = NativePath(path);
-        ShowStatus(QStringLiteral("Writing data to file '") + nativePath + QStringLiteral("' failed."));
-        ShowMessage(QStringLiteral("The file '") + nativePath + QStringLiteral("' could not be written."),
+        ShowStatus(QStringLiteral("Writing data to file '") + nativePath
+                   + QStringLiteral("' failed."));
+        ShowMessage(QStringLiteral("The file '") + nativePath
+                        + QStringLiteral("' could not be written."),
                     QStringLiteral("OK"), false, written.error, this);
         return;
     }
@@ -562,7 +568,8 @@ void WindowMain::ToolBar_EncodeData(const QString &selector)
     if (!mModel.IsBinaryData())
         replaced = StoreEditorTextAsBytes();
     const ByteBuffer input = mModel.RawData();
-    std::optional<QByteArray> encoded = CodecDispatch::EncodeData(selector, input ? *input : QByteArray());
+    std::optional<QByteArray> encoded
+        = CodecDispatch::EncodeData(selector, input ? *input : QByteArray());
     setRawData(encoded ? makeBuffer(std::move(*encoded)) : nullptr);
 
     const ByteBuffer result = mModel.RawData();
@@ -605,8 +612,10 @@ void WindowMain::ToolBar_HashData(const QString &selector)
     if (replaced > 0)
         ShowStatus(ReplacedNote(replaced, textEncoding).trimmed());
     const ByteBuffer buffer = mModel.RawData();
-    const std::optional<QByteArray> digest = CodecDispatch::HashData(selector, buffer ? *buffer : QByteArray());
-    WindowShowHash::Instance()->ShowModalWithin(this, digest ? QString::fromLatin1(*digest) : QString());
+    const std::optional<QByteArray> digest
+        = CodecDispatch::HashData(selector, buffer ? *buffer : QByteArray());
+    WindowShowHash::Instance()->ShowModalWithin(this,
+                                                digest ? QString::fromLatin1(*digest) : QString());
 }
 
 void WindowMain::ToolBar_Clear()

@@ -60,8 +60,8 @@ public:
     // Reporting routines.
     void ShowStatus(const QString &text);
     // Virtual so that tests can answer the box without a person.
-    virtual int ShowMessage(const QString &message, const QString &actionCaption, bool cancelVisible,
-                    const QString &explanation, QWidget *parent);
+    virtual int ShowMessage(const QString &message, const QString &actionCaption,
+                            bool cancelVisible, const QString &explanation, QWidget *parent);
     void HandleToolbarButtons();
 
     // Where the about window goes: centred over the main window's width (the half difference

@@ -18,6 +18,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -28,7 +29,6 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
-#include <QKeyEvent>
 
 #include <sys/stat.h>
 
@@ -112,8 +112,8 @@ private:
     QList<bool> dataButtonStates()
     {
         Toolbar1 *bar = w().Toolbar11();
-        return {bar->tbSaveFile()->isEnabled(), bar->tbEncode()->isEnabled(),
-                bar->tbDecode()->isEnabled(), bar->tbHash()->isEnabled()};
+        return { bar->tbSaveFile()->isEnabled(), bar->tbEncode()->isEnabled(),
+                 bar->tbDecode()->isEnabled(), bar->tbHash()->isEnabled() };
     }
 
 private slots:
@@ -143,17 +143,20 @@ private slots:
     {
         QVERIFY(w().RawData());
         QCOMPARE(w().RawData()->size(), 0);
-        QCOMPARE(status(), QStringLiteral("Welcome. Enter text or click 'Open...' to encode to or decode shown data."));
+        QCOMPARE(status(),
+                 QStringLiteral(
+                     "Welcome. Enter text or click 'Open...' to encode to or decode shown data."));
         QCOMPARE(w().ContainerFooter1()->EncodingText(), QString());
         QCOMPARE(w().ContainerFooter1()->lbBytes()->text(), QStringLiteral("0 bytes"));
         QVERIFY(w().ContainerTextArea1()->isVisible());
         QVERIFY(!noticeShown());
         QCOMPARE(w().Encoding(), TextEncoding(TextEncoding::Kind::Utf8));
 
-        QCOMPARE(dataButtonStates(), QList<bool>({false, false, false, false}));
+        QCOMPARE(dataButtonStates(), QList<bool>({ false, false, false, false }));
         Toolbar1 *bar = w().Toolbar11();
         QCOMPARE(bar->tbUndo()->isEnabled(), UndoManager::This().HasItems());
-        for (QAction *always : {bar->tbQuit(), bar->tbOpenFile(), bar->tbClear(), bar->tbWrapText(), bar->tbAbout()})
+        for (QAction *always : { bar->tbQuit(), bar->tbOpenFile(), bar->tbClear(),
+                                 bar->tbWrapText(), bar->tbAbout() })
             QVERIFY2(always->isEnabled(), qPrintable(always->objectName()));
 
         // Editor and notice share the content area less the footer and one point.
@@ -168,9 +171,9 @@ private slots:
     {
         Toolbar1 *bar = w().Toolbar11();
         const QList<QPair<QAction *, QList<QPair<QString, QString>>>> menus = {
-            {bar->tbHash(), WindowMain::HashMenuEntries()},
-            {bar->tbEncode(), WindowMain::EncodeMenuEntries()},
-            {bar->tbDecode(), WindowMain::DecodeMenuEntries()},
+            { bar->tbHash(), WindowMain::HashMenuEntries() },
+            { bar->tbEncode(), WindowMain::EncodeMenuEntries() },
+            { bar->tbDecode(), WindowMain::DecodeMenuEntries() },
         };
         for (const auto &[item, entries] : menus) {
             QMenu *menu = dropDownMenu(item);
@@ -192,7 +195,7 @@ private slots:
         QCOMPARE(buffer(), QByteArray("h\xc3\xa9llo"));
         QCOMPARE(w().ContainerFooter1()->lbBytes()->text(), QStringLiteral("6 bytes"));
         QCOMPARE(UndoManager::This().Count(), snapshots);
-        QCOMPARE(dataButtonStates(), QList<bool>({true, true, true, true}));
+        QCOMPARE(dataButtonStates(), QList<bool>({ true, true, true, true }));
 
         // Deleting everything keeps the buttons enabled: they are computed before the buffer
         // is replaced by the empty text.
@@ -200,7 +203,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QTest::keyClick(area, Qt::Key_Backspace);
         QCOMPARE(buffer(), QByteArray());
-        QCOMPARE(dataButtonStates(), QList<bool>({true, true, true, true}));
+        QCOMPARE(dataButtonStates(), QList<bool>({ true, true, true, true }));
     }
 
     void loadsTextFiles_data()
@@ -208,10 +211,17 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QByteArray>("shown"); // the editor's text, as UTF-8
-        QTest::newRow("utf8") << QByteArray("caf\xc3\xa9\n") << QStringLiteral("UTF8") << QByteArray("caf\xc3\xa9\n");
-        QTest::newRow("utf8 bom") << QByteArray("\xef\xbb\xbfok") << QStringLiteral("UTF8") << QByteArray("\xef\xbb\xbfok");
-        QTest::newRow("utf16le bom") << QByteArray("\xff\xfeh\0i\0", 6) << QStringLiteral("UTF16") << QByteArray("\xef\xbb\xbfhi");
-        QTest::newRow("ansi") << QByteArray("A\xe9" "B") << QStringLiteral("ANSI") << QByteArray("A\xc3\xa9" "B");
+        QTest::newRow("utf8") << QByteArray("caf\xc3\xa9\n") << QStringLiteral("UTF8")
+                              << QByteArray("caf\xc3\xa9\n");
+        QTest::newRow("utf8 bom") << QByteArray("\xef\xbb\xbfok") << QStringLiteral("UTF8")
+                                  << QByteArray("\xef\xbb\xbfok");
+        QTest::newRow("utf16le bom") << QByteArray("\xff\xfeh\0i\0", 6) << QStringLiteral("UTF16")
+                                     << QByteArray("\xef\xbb\xbfhi");
+        QTest::newRow("ansi") << QByteArray("A\xe9"
+                                            "B")
+                              << QStringLiteral("ANSI")
+                              << QByteArray("A\xc3\xa9"
+                                            "B");
         QTest::newRow("empty") << QByteArray() << QStringLiteral("UTF8") << QByteArray();
     }
 
@@ -261,9 +271,10 @@ private slots:
         QVERIFY(!w().ContainerTextArea1()->isVisible());
         QCOMPARE(buffer(), png);
         QCOMPARE(w().DetectedFileType(), QStringLiteral("PNG Image"));
-        QCOMPARE(w().ContainerBinaryData1()->lbAssumedFileType()->text(), QStringLiteral("Presumed file-type: PNG Image"));
+        QCOMPARE(w().ContainerBinaryData1()->lbAssumedFileType()->text(),
+                 QStringLiteral("Presumed file-type: PNG Image"));
         QCOMPARE(w().ContainerTextArea1()->AllText(), QByteArray());
-        QCOMPARE(dataButtonStates(), QList<bool>({true, true, true, true}));
+        QCOMPARE(dataButtonStates(), QList<bool>({ true, true, true, true }));
 
         // A wrap switch while the notice is shown leaves the binary data alone.
         const ByteBuffer before = w().RawData();
@@ -295,8 +306,10 @@ private slots:
         QTest::addColumn<QString>("proposed");
         QTest::newRow("text") << QByteArray("plain") << QStringLiteral("Untitled.txt");
         QTest::newRow("png") << pngBytes() << QStringLiteral("Untitled.png");
-        QTest::newRow("unknown") << QByteArray("\x01\x02\x03\x04\x05\x06", 6) << QStringLiteral("Untitled.bin");
-        QTest::newRow("mach-o") << QByteArray("\xcf\xfa\xed\xfe\x07\x00", 6) << QStringLiteral("Untitled.");
+        QTest::newRow("unknown") << QByteArray("\x01\x02\x03\x04\x05\x06", 6)
+                                 << QStringLiteral("Untitled.bin");
+        QTest::newRow("mach-o") << QByteArray("\xcf\xfa\xed\xfe\x07\x00", 6)
+                                << QStringLiteral("Untitled.");
     }
 
     void saveProposesANameByType()
@@ -337,7 +350,9 @@ private slots:
         QVERIFY(w().saveAsked);
         QCOMPARE(w().RawData(), before);
         QCOMPARE(UndoManager::This().Count(), snapshots);
-        QCOMPARE(status(), QStringLiteral("Welcome. Enter text or click 'Open...' to encode to or decode shown data."));
+        QCOMPARE(status(),
+                 QStringLiteral(
+                     "Welcome. Enter text or click 'Open...' to encode to or decode shown data."));
     }
 
     void openingAFolderWarns()
@@ -345,7 +360,9 @@ private slots:
         const ByteBuffer before = w().RawData();
         w().fileToOpen = mDir.path();
         w().ToolBar_OpenFile();
-        QCOMPARE(w().messages, QStringList({QStringLiteral("Selected file is a directory and cannot be handled by this application.")}));
+        QCOMPARE(w().messages,
+                 QStringList({ QStringLiteral(
+                     "Selected file is a directory and cannot be handled by this application.") }));
         QCOMPARE(w().RawData(), before);
     }
 
@@ -418,7 +435,8 @@ private slots:
         const ByteBuffer before = w().RawData();
         const qint64 snapshots = UndoManager::This().Count();
         w().ToolBar_DecodeData(QStringLiteral("from_base64"));
-        QVERIFY2(status().startsWith(QLatin1String("Data could not be decoded: ")), qPrintable(status()));
+        QVERIFY2(status().startsWith(QLatin1String("Data could not be decoded: ")),
+                 qPrintable(status()));
         QVERIFY(status().contains(QLatin1String("'#'")));
         QCOMPARE(w().RawData(), before);
         QCOMPARE(UndoManager::This().Count(), snapshots);
@@ -490,18 +508,24 @@ private slots:
         QTest::addColumn<QString>("selector");
         QTest::addColumn<QString>("digest");
         QTest::newRow("crc32") << QStringLiteral("to_crc32") << QStringLiteral("352441c2");
-        QTest::newRow("md5") << QStringLiteral("to_md5") << QStringLiteral("900150983cd24fb0d6963f7d28e17f72");
-        QTest::newRow("sha1") << QStringLiteral("to_sha1") << QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d");
-        QTest::newRow("sha256") << QStringLiteral("to_sha256")
-                                << QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-        QTest::newRow("sha3-256") << QStringLiteral("to_SHA3_256")
-                                  << QStringLiteral("3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532");
-        QTest::newRow("sha512") << QStringLiteral("to_sha512")
-                                << QStringLiteral("ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
-                                                  "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f");
-        QTest::newRow("sha3-512") << QStringLiteral("to_SHA3_512")
-                                  << QStringLiteral("b751850b1a57168a5693cd924b6b096e08f621827444f70d884f5d0240d2712e"
-                                                    "10e116e9192af3c91a7ec57647e3934057340b4cf408d5a56592f8274eec53f0");
+        QTest::newRow("md5") << QStringLiteral("to_md5")
+                             << QStringLiteral("900150983cd24fb0d6963f7d28e17f72");
+        QTest::newRow("sha1") << QStringLiteral("to_sha1")
+                              << QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d");
+        QTest::newRow("sha256")
+            << QStringLiteral("to_sha256")
+            << QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        QTest::newRow("sha3-256")
+            << QStringLiteral("to_SHA3_256")
+            << QStringLiteral("3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532");
+        QTest::newRow("sha512")
+            << QStringLiteral("to_sha512")
+            << QStringLiteral("ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+                              "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f");
+        QTest::newRow("sha3-512")
+            << QStringLiteral("to_SHA3_512")
+            << QStringLiteral("b751850b1a57168a5693cd924b6b096e08f621827444f70d884f5d0240d2712e"
+                              "10e116e9192af3c91a7ec57647e3934057340b4cf408d5a56592f8274eec53f0");
     }
 
     void hashShowsTheDigest()
@@ -519,11 +543,15 @@ private slots:
 
     void hashOfUtf16TextHashesItsUtf16Bytes()
     {
-        const QByteArray utf16("\xff\xfe" "a\0b\0", 6);
+        const QByteArray utf16("\xff\xfe"
+                               "a\0b\0",
+                               6);
         w().LoadFile(writeFile(QStringLiteral("hash16.txt"), utf16));
         w().ToolBar_HashData(QStringLiteral("to_md5"));
-        const QByteArray expected = QCryptographicHash::hash(utf16, QCryptographicHash::Md5).toHex();
-        QCOMPARE(WindowShowHash::Instance()->tbHashValue()->toPlainText(), QString::fromLatin1(expected));
+        const QByteArray expected
+            = QCryptographicHash::hash(utf16, QCryptographicHash::Md5).toHex();
+        QCOMPARE(WindowShowHash::Instance()->tbHashValue()->toPlainText(),
+                 QString::fromLatin1(expected));
         QCOMPARE(buffer(), utf16);
     }
 
@@ -539,7 +567,8 @@ private slots:
                  QStringLiteral("c1a5298f939e87e8f962a5edfc206918"));
         WindowShowHash::Instance()->close();
 
-        QAction *entry = dropDownMenu(w().Toolbar11()->tbEncode())->actions().at(3); // to URL encoded text
+        QAction *entry
+            = dropDownMenu(w().Toolbar11()->tbEncode())->actions().at(3); // to URL encoded text
         emit w().Toolbar11()->DropDownMenuAction(w().Toolbar11()->tbEncode(), entry);
         QCOMPARE(buffer(), QByteArray("Hi"));
 
@@ -637,14 +666,18 @@ private slots:
             QCOMPARE(box->icon(), QMessageBox::Warning);
             box->button(QMessageBox::Cancel)->click();
         });
-        QCOMPARE(plain.ShowMessage(QStringLiteral("m"), QStringLiteral("Go"), true, QStringLiteral("e"), nullptr), 0);
+        QCOMPARE(plain.ShowMessage(QStringLiteral("m"), QStringLiteral("Go"), true,
+                                   QStringLiteral("e"), nullptr),
+                 0);
         QTimer::singleShot(0, [] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             QVERIFY(box);
             QCOMPARE(box->buttons().size(), 1);
             box->buttons().first()->click();
         });
-        QCOMPARE(plain.ShowMessage(QStringLiteral("m"), QStringLiteral("Go"), false, QString(), nullptr), 1);
+        QCOMPARE(
+            plain.ShowMessage(QStringLiteral("m"), QStringLiteral("Go"), false, QString(), nullptr),
+            1);
     }
 };
 
