@@ -342,16 +342,13 @@ int WindowMain::ShowMessage(const QString &message, const QString &actionCaption
     box.setText(message);
     box.setInformativeText(explanation);
     QPushButton *action = box.addButton(actionCaption, QMessageBox::AcceptRole);
-    QPushButton *cancel = cancelVisible ? box.addButton(QMessageBox::Cancel) : nullptr;
+    if (cancelVisible)
+        box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(action);
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     box.exec();
-    const QAbstractButton *clicked = box.clickedButton();
-    if (clicked && clicked == action)
-        return 1;
-    if (clicked && clicked == cancel)
-        return 0;
-    return 0;
+    // 1 for the action button; the box has no alternate button (2), so anything else is 0.
+    return box.clickedButton() == action ? 1 : 0;
 }
 
 QString WindowMain::ReplacedNote(qsizetype replaced, const TextEncoding &encoding)
