@@ -3,6 +3,7 @@
 #include "NamedImages.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QToolButton>
 
@@ -70,6 +71,12 @@ QAction *Toolbar1::addItem(const QString &name, const QString &caption, Style st
     item->setToolTip(helpTag);
     item->setCheckable(style == Style::Toggle);
     addAction(item);
+    if (helpTag.isEmpty()) {
+        if (QWidget *button = widgetForAction(item)) {
+            button->installEventFilter(this);
+            mWithoutHelpTag.insert(button);
+        }
+    }
     if (style == Style::DropDown) {
         if (auto *button = qobject_cast<QToolButton *>(widgetForAction(item)))
             button->setPopupMode(QToolButton::MenuButtonPopup);
@@ -97,6 +104,13 @@ QAction *Toolbar1::addDivider(const QString &name, Style style)
     divider->setText(QStringLiteral("Untitled"));
     mItems.append(divider);
     return divider;
+}
+
+bool Toolbar1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && mWithoutHelpTag.contains(watched))
+        return true;
+    return QToolBar::eventFilter(watched, event);
 }
 
 QAction *Toolbar1::Item(const QString &name) const

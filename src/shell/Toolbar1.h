@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QMetaObject>
 #include <QString>
 #include <QToolBar>
@@ -40,6 +41,9 @@ public:
     // taken over by the toolbar. A later call replaces the earlier menu.
     void setDropDownMenu(QAction *item, QMenu *menu);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // A button was clicked; for tbWrapText its checked state has already changed.
     void Action(QAction *item);
@@ -54,6 +58,8 @@ private:
     QAction *addDivider(const QString &name, Style style);
 
     QList<QAction *> mItems;
+    // Buttons without a help tag: Qt would show their caption as the tooltip instead.
+    QSet<QObject *> mWithoutHelpTag;
     QHash<QAction *, QMetaObject::Connection> mMenuConnections;
     QAction *mQuit = nullptr;
     QAction *mOpenFile = nullptr;

@@ -327,3 +327,16 @@ void TextArea::enterEvent(QEnterEvent *event)
     viewport()->setCursor(Qt::IBeamCursor);
     QsciScintilla::enterEvent(event);
 }
+
+// The selection is shown only while the area has the focus.
+void TextArea::focusInEvent(QFocusEvent *event)
+{
+    SendScintilla(SCI_HIDESELECTION, 0);
+    QsciScintilla::focusInEvent(event);
+}
+
+void TextArea::focusOutEvent(QFocusEvent *event)
+{
+    SendScintilla(SCI_HIDESELECTION, 1);
+    QsciScintilla::focusOutEvent(event);
+}

@@ -31,7 +31,26 @@ private slots:
     void writesFromCodeAreNeverReported();
     void setBytesPutsCaretAndViewAtStart();
     void offersEditableTextToAccessibility();
+    void selectionShownOnlyWithFocus();
 };
+
+void TestTextArea::selectionShownOnlyWithFocus()
+{
+    const auto area = shownArea(QByteArray("selected text"));
+    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    area->selectEverything();
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::OtherFocusReason);
+    QApplication::sendEvent(area.get(), &focusIn);
+    const QImage withFocus = area->grab().toImage();
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(area.get(), &focusOut);
+    const QImage withoutFocus = area->grab().toImage();
+    QVERIFY(withFocus != withoutFocus);
+    // The selection itself is kept: it shows again with the focus.
+    QCOMPARE(area->selectedBytes(), QByteArray("selected text"));
+    QApplication::sendEvent(area.get(), &focusIn);
+    QCOMPARE(area->grab().toImage(), withFocus);
+}
 
 void TestTextArea::userEditReportedOnceWithTextInPlace_data()
 {

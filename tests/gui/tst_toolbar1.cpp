@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 
 namespace {
 
@@ -72,7 +74,8 @@ private slots:
             QStringLiteral("Generate hash value for loaded/entered data (default: MD5)."));
         row("ToolItem7", untitled, FixedSpace, true, QString());
         row("ToolItem3", untitled, Line, true, QString());
-        // No help tag of its own: Qt then shows the caption as the tooltip.
+        // No help tag of its own: the action reports its caption, but the button shows no tooltip
+        // (see onlyButtonsWithAHelpTagShowATooltip).
         row("tbUndo", QStringLiteral("Undo"), Push, false, QStringLiteral("Undo"));
         row("tbClear", QStringLiteral("Clear"), Push, true,
             QStringLiteral("Clear all text and internal buffers."));
@@ -115,6 +118,25 @@ private slots:
             QCOMPARE(button->popupMode(),
                      kind == DropDown ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
         }
+    }
+
+    void onlyButtonsWithAHelpTagShowATooltip()
+    {
+        QMainWindow window;
+        auto *bar = new Toolbar1(&window);
+        window.addToolBar(bar);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto tooltipOf = [bar](QAction *item) {
+            QWidget *button = bar->widgetForAction(item);
+            QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(button, &help);
+            const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+            QToolTip::hideText();
+            return shown;
+        };
+        QCOMPARE(tooltipOf(bar->tbUndo()), QString());
+        QCOMPARE(tooltipOf(bar->tbClear()), QStringLiteral("Clear all text and internal buffers."));
     }
 
     void buttonAccessors()
