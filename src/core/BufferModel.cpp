@@ -37,9 +37,14 @@ void BufferModel::DetectBinaryFileType()
 
 QByteArray BufferModel::HandleEncoding(const QByteArray &bytes)
 {
-    mEncoding = EncodingRecognizer::Recognize(bytes);
-    emit EncodingTextChanged(mEncoding.label());
+    ApplyEncoding(EncodingRecognizer::Recognize(bytes));
     return TextConverter::toUtf8(bytes, mEncoding);
+}
+
+void BufferModel::ApplyEncoding(const TextEncoding &encoding)
+{
+    mEncoding = encoding;
+    emit EncodingTextChanged(mEncoding.label());
 }
 
 void BufferModel::UndoStore()

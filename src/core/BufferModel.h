@@ -34,6 +34,9 @@ public:
     // Recognises the encoding of `bytes`, makes it the current encoding, reports its label, and
     // returns the text as UTF-8 for the editor.
     QByteArray HandleEncoding(const QByteArray &bytes);
+    // Makes a recognised encoding the current one and names it (the second half of
+    // HandleEncoding, for callers that recognised and converted the text beforehand).
+    void ApplyEncoding(const TextEncoding &encoding);
 
     // Puts the current buffer into the shared undo history (nothing before the first store).
     void UndoStore();

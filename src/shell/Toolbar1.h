@@ -2,8 +2,8 @@
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QMetaObject>
+#include <QSet>
 #include <QString>
 #include <QToolBar>
 

@@ -7,6 +7,8 @@
 #include "WindowAbout.h"
 
 #include "core/CodecDispatch.h"
+#include "core/DataClassification.h"
+#include "core/EncodingRecognizer.h"
 #include "core/FileAccess.h"
 #include "core/TextConverter.h"
 #include "core/UndoManager.h"
@@ -26,6 +28,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+
+#include <new>
 
 namespace {
 
@@ -218,7 +222,12 @@ void WindowMain::ContainerTextArea1_TextChanged()
     // loaded UTF-16 or ANSI bytes silently re-encoded).
     if (mSwitchingWrap || mContainerBinaryData1->isVisible())
         return;
-    setRawData(makeBuffer(mContainerTextArea1->AllText()));
+    try {
+        setRawData(makeBuffer(mContainerTextArea1->AllText()));
+    } catch (const std::bad_alloc &) {
+        ShowStatus(QStringLiteral("Not enough memory to take the edited text into the buffer: "
+                                  "the buffer holds the data from before the edit."));
+    }
 }
 
 void WindowMain::ContainerTextArea1_FileDropped(const QString &path)
@@ -239,7 +248,13 @@ void WindowMain::ContainerFooter1_TextEncodingChanged(const QString &name)
     const std::optional<TextEncoding> encoding = TextEncoding::fromName(name.toUpper());
     if (!encoding)
         return;
-    const qsizetype replaced = mContainerTextArea1->SetEncoding(*encoding);
+    qsizetype replaced = 0;
+    try {
+        replaced = mContainerTextArea1->SetEncoding(*encoding);
+    } catch (const std::bad_alloc &) {
+        ReportOutOfMemory(QStringLiteral("convert the text"));
+        return;
+    }
     if (replaced > 0)
         ShowStatus(ReplacedNote(replaced, *encoding).trimmed());
 }
@@ -407,10 +422,20 @@ void WindowMain::ShowEditor()
     mContainerBinaryData1->hide();
 }
 
-void WindowMain::ShowBuffer()
+WindowMain::PreparedView WindowMain::PrepareView(const ByteBuffer &buffer, bool asText)
 {
-    const ByteBuffer buffer = mModel.RawData();
-    if (mModel.IsBinaryData()) {
+    PreparedView view;
+    view.binary = !asText && DataClassification::IsBinaryData(buffer);
+    if (!view.binary && buffer) {
+        view.encoding = EncodingRecognizer::Recognize(*buffer);
+        view.text = TextConverter::toUtf8(*buffer, view.encoding);
+    }
+    return view;
+}
+
+void WindowMain::ApplyView(const PreparedView &view)
+{
+    if (view.binary) {
         mContainerTextArea1->hide();
         mContainerBinaryData1->show();
         mModel.DetectBinaryFileType();
@@ -418,15 +443,24 @@ void WindowMain::ShowBuffer()
         return;
     }
     ShowEditor();
-    mContainerTextArea1->setAllText(mModel.HandleEncoding(buffer ? *buffer : QByteArray()));
+    mModel.ApplyEncoding(view.encoding);
+    mContainerTextArea1->setAllText(view.text);
 }
 
-qsizetype WindowMain::StoreEditorTextAsBytes()
+ByteBuffer WindowMain::EditorTextAsBytes(qsizetype &replaced) const
 {
     TextConverter::Encoded converted
         = TextConverter::fromUtf8(mContainerTextArea1->AllText(), mModel.Encoding());
-    setRawData(makeBuffer(std::move(converted.bytes)));
-    return converted.replaced;
+    replaced = converted.replaced;
+    return makeBuffer(std::move(converted.bytes));
+}
+
+void WindowMain::ReportOutOfMemory(const QString &what)
+{
+    const QString message = QStringLiteral("Not enough memory to ") + what + QLatin1Char('.');
+    ShowStatus(message);
+    ShowMessage(message, QStringLiteral("OK"), false,
+                QStringLiteral("The data, the views and the undo history are as they were."), this);
 }
 
 // ---- undo ---------------------------------------------------------------------------------------
@@ -439,9 +473,20 @@ void WindowMain::UndoStore()
 
 void WindowMain::UndoRecall()
 {
+    const ByteBuffer current = mModel.RawData();
     if (!mModel.UndoRecall())
         return;
-    ShowBuffer();
+    PreparedView view;
+    try {
+        view = PrepareView(mModel.RawData(), false);
+    } catch (const std::bad_alloc &) {
+        // The snapshot goes back where it was (it just left, so nothing is evicted).
+        UndoManager::This().Store(mModel.RawData());
+        setRawData(current);
+        ReportOutOfMemory(QStringLiteral("show the earlier data"));
+        return;
+    }
+    ApplyView(view);
     HandleToolbarButtons();
 }
 
@@ -517,11 +562,22 @@ void WindowMain::LoadFile(const QString &path)
     }
 
     WaitCursor wait;
+    ByteBuffer loaded;
+    PreparedView view;
+    try {
+        loaded = makeBuffer(std::move(read.bytes));
+        view = PrepareView(loaded, false);
+    } catch (const std::bad_alloc &) {
+        mContainerTextArea1->setEnabled(true);
+        wait.release();
+        ReportOutOfMemory(QStringLiteral("show '") + nativePath + QLatin1Char('\''));
+        return;
+    }
     UndoStore();
-    setRawData(makeBuffer(std::move(read.bytes)));
-    if (mModel.IsBinaryData())
+    setRawData(loaded);
+    if (view.binary)
         mContainerTextArea1->setAllText(QByteArray()); // the editor stays empty behind the notice
-    ShowBuffer();
+    ApplyView(view);
     HandleToolbarButtons();
     mContainerTextArea1->setEnabled(true);
     ShowStatus(QStringLiteral("File '") + nativePath + QStringLiteral("' loaded."));
@@ -555,22 +611,32 @@ void WindowMain::ToolBar_SaveFile()
 
 void WindowMain::ToolBar_EncodeData(const QString &selector)
 {
-    UndoStore();
     WaitCursor wait;
     ShowStatus(QStringLiteral("Encoding data, please wait..."));
     LetPendingEventsRun();
 
+    // The result is worked out first; the snapshot, the buffer and the views change only once
+    // it stands, so running out of memory leaves everything as it was.
     const TextEncoding textEncoding = mModel.Encoding();
     qsizetype replaced = 0;
-    if (!mModel.IsBinaryData())
-        replaced = StoreEditorTextAsBytes();
-    const ByteBuffer input = mModel.RawData();
-    std::optional<QByteArray> encoded
-        = CodecDispatch::EncodeData(selector, input ? *input : QByteArray());
-    setRawData(encoded ? makeBuffer(std::move(*encoded)) : nullptr);
-
-    const ByteBuffer result = mModel.RawData();
-    mContainerTextArea1->setAllText(mModel.HandleEncoding(*result));
+    ByteBuffer encoded;
+    PreparedView view;
+    try {
+        const ByteBuffer input
+            = mModel.IsBinaryData() ? mModel.RawData() : EditorTextAsBytes(replaced);
+        std::optional<QByteArray> result
+            = CodecDispatch::EncodeData(selector, input ? *input : QByteArray());
+        encoded = makeBuffer(result ? std::move(*result) : QByteArray());
+        // The encoded result is always shown as text.
+        view = PrepareView(encoded, true);
+    } catch (const std::bad_alloc &) {
+        wait.release();
+        ReportOutOfMemory(QStringLiteral("encode the data"));
+        return;
+    }
+    UndoStore();
+    setRawData(encoded);
+    ApplyView(view);
     ShowEditor();
     wait.release();
     ShowStatus(QStringLiteral("Data successfully encoded.") + ReplacedNote(replaced, textEncoding));
@@ -578,23 +644,35 @@ void WindowMain::ToolBar_EncodeData(const QString &selector)
 
 void WindowMain::ToolBar_DecodeData(const QString &selector)
 {
+    WaitCursor wait;
+    ShowStatus(QStringLiteral("Decoding data, please wait..."));
+    LetPendingEventsRun();
+
+    // Text the decoder cannot read is an error, not a success, and so is running out of memory:
+    // either way the buffer, the views, the encoding and the undo history stay as they were
+    // (the snapshot is taken only once the result stands).
     DecodeResult decoded;
-    {
-        WaitCursor wait;
-        ShowStatus(QStringLiteral("Decoding data, please wait..."));
-        LetPendingEventsRun();
+    ByteBuffer buffer;
+    PreparedView view;
+    try {
         decoded = CodecDispatch::DecodeData(selector, mContainerTextArea1->AllText());
+        if (decoded.ok()) {
+            buffer = makeBuffer(std::move(decoded.bytes));
+            view = PrepareView(buffer, false);
+        }
+    } catch (const std::bad_alloc &) {
+        wait.release();
+        ReportOutOfMemory(QStringLiteral("decode the data"));
+        return;
     }
-    // Text the decoder cannot read is an error, not a success: the buffer, the views, the
-    // encoding and the undo history stay as they were (the snapshot is taken only on success).
     if (!decoded.ok()) {
+        wait.release();
         ShowStatus(QStringLiteral("Data could not be decoded: ") + decoded.error);
         return;
     }
-    WaitCursor wait;
     UndoStore();
-    setRawData(makeBuffer(std::move(decoded.bytes)));
-    ShowBuffer();
+    setRawData(buffer);
+    ApplyView(view);
     wait.release();
     ShowStatus(QStringLiteral("Data successfully decoded."));
 }
@@ -604,15 +682,27 @@ void WindowMain::ToolBar_HashData(const QString &selector)
     LetPendingEventsRun();
     const TextEncoding textEncoding = mModel.Encoding();
     qsizetype replaced = 0;
-    if (!mModel.IsBinaryData())
-        replaced = StoreEditorTextAsBytes();
+    ByteBuffer input;
+    std::optional<QByteArray> digest;
+    try {
+        input = mModel.IsBinaryData() ? mModel.RawData() : EditorTextAsBytes(replaced);
+        digest = CodecDispatch::HashData(selector, input ? *input : QByteArray());
+    } catch (const std::bad_alloc &) {
+        ReportOutOfMemory(QStringLiteral("compute the hash value"));
+        return;
+    }
+    // A digest that could not be computed (an algorithm the crypto library does not offer) is
+    // said so, not shown as an empty value.
+    if (!digest) {
+        ShowStatus(QStringLiteral("The hash value could not be computed."));
+        return;
+    }
+    // Text is hashed as the bytes of the current encoding, which then stay the buffer.
+    if (input != mModel.RawData())
+        setRawData(input);
     if (replaced > 0)
         ShowStatus(ReplacedNote(replaced, textEncoding).trimmed());
-    const ByteBuffer buffer = mModel.RawData();
-    const std::optional<QByteArray> digest
-        = CodecDispatch::HashData(selector, buffer ? *buffer : QByteArray());
-    WindowShowHash::Instance()->ShowModalWithin(this,
-                                                digest ? QString::fromLatin1(*digest) : QString());
+    WindowShowHash::Instance()->ShowModalWithin(this, QString::fromLatin1(*digest));
 }
 
 void WindowMain::ToolBar_Clear()

@@ -94,12 +94,24 @@ private:
     void Event_EnableMenuItems();
 
     void PlaceControls();
-    // Shows the buffer: the notice with the presumed file type for binary data, else its text.
-    void ShowBuffer();
+
+    // What showing a buffer takes, worked out before anything changes: a command that runs
+    // out of memory on large data then stops with everything as it was.
+    struct PreparedView
+    {
+        bool binary = false;
+        TextEncoding encoding;
+        QByteArray text; // the editor's text (UTF-8) for text data
+    };
+    // Binary data gets the notice, text its recognised encoding; `asText` shows any data as text.
+    static PreparedView PrepareView(const ByteBuffer &buffer, bool asText);
+    // Shows a prepared buffer: the notice with the presumed file type, or the text.
+    void ApplyView(const PreparedView &view);
     void ShowEditor();
-    // Turns the editor's text into bytes of the current encoding and makes them the buffer;
-    // returns how many characters the encoding could not hold.
-    qsizetype StoreEditorTextAsBytes();
+    // The editor's text converted into the current encoding; `replaced` counts the characters
+    // that encoding could not hold.
+    ByteBuffer EditorTextAsBytes(qsizetype &replaced) const;
+    void ReportOutOfMemory(const QString &what);
     // Lets paint and other non-input events run inside a command without starting another one.
     void LetPendingEventsRun();
     static QString ReplacedNote(qsizetype replaced, const TextEncoding &encoding);

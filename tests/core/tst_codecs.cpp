@@ -158,7 +158,8 @@ void TestCodecs::base64Decode_data()
     QTest::newRow("foob") << QByteArray("Zm9vYg==") << QByteArray("foob");
     QTest::newRow("fooba") << QByteArray("Zm9vYmE=") << QByteArray("fooba");
     QTest::newRow("foobar") << QByteArray("Zm9vYmFy") << QByteArray("foobar");
-    QTest::newRow("after a byte-order mark") << QByteArray("\xEF\xBB\xBFZm9vYmFy") << QByteArray("foobar");
+    QTest::newRow("after a byte-order mark")
+        << QByteArray("\xEF\xBB\xBFZm9vYmFy") << QByteArray("foobar");
     QTest::newRow("missing both =") << QByteArray("Zm9vYg") << QByteArray("foob");
     QTest::newRow("missing one of two =") << QByteArray("Zm9vYg=") << QByteArray("foob");
     QTest::newRow("missing final =") << QByteArray("Zm9vYmE") << QByteArray("fooba");
@@ -282,7 +283,9 @@ void TestCodecs::hexDecode_data()
     QTest::newRow("mixed case") << QByteArray("aBcD") << QByteArray::fromHex("abcd");
     QTest::newRow("00 0F FF") << QByteArray("000FFF") << QByteArray::fromHex("000fff");
     QTest::newRow("separated bytes") << QByteArray("66 6F\n6F\r\n") << QByteArray("foo");
-    QTest::newRow("after a byte-order mark") << QByteArray("\xEF\xBB\xBF" "666F6F") << QByteArray("foo");
+    QTest::newRow("after a byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                           "666F6F")
+                                             << QByteArray("foo");
     QTest::newRow("whitespace inside a pair") << QByteArray("6\t6 6\n6") << QByteArray("ff");
 }
 
@@ -305,9 +308,11 @@ void TestCodecs::hexDecodeErrors_data()
     QTest::newRow("first character")
         << QByteArray("x0") << QStringLiteral("invalid hex character 'x' at position 0");
     QTest::newRow("position counts the byte-order mark")
-        << QByteArray("\xEF\xBB\xBFx0") << QStringLiteral("invalid hex character 'x' at position 3");
+        << QByteArray("\xEF\xBB\xBFx0")
+        << QStringLiteral("invalid hex character 'x' at position 3");
     QTest::newRow("byte-order mark inside the text")
-        << QByteArray("66\xEF\xBB\xBF") << QStringLiteral("invalid hex character '\\xEF' at position 2");
+        << QByteArray("66\xEF\xBB\xBF")
+        << QStringLiteral("invalid hex character '\\xEF' at position 2");
     QTest::newRow("0x prefix") << QByteArray("0x66")
                                << QStringLiteral("invalid hex character 'x' at position 1");
     QTest::newRow("after whitespace")

@@ -127,6 +127,9 @@ private slots:
 
     void init()
     {
+        // Every case starts with an empty history, as the program does.
+        while (UndoManager::This().HasItems())
+            UndoManager::This().GetLast();
         mWindow = std::make_unique<TestWindow>();
         mWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
@@ -154,7 +157,7 @@ private slots:
 
         QCOMPARE(dataButtonStates(), QList<bool>({ false, false, false, false }));
         Toolbar1 *bar = w().Toolbar11();
-        QCOMPARE(bar->tbUndo()->isEnabled(), UndoManager::This().HasItems());
+        QVERIFY(!bar->tbUndo()->isEnabled());
         for (QAction *always : { bar->tbQuit(), bar->tbOpenFile(), bar->tbClear(),
                                  bar->tbWrapText(), bar->tbAbout() })
             QVERIFY2(always->isEnabled(), qPrintable(always->objectName()));
@@ -410,7 +413,7 @@ private slots:
         QCOMPARE(w().messages.size(), 1);
         QVERIFY(w().messages.first().contains(path));
         QVERIFY(!w().explanations.first().isEmpty());
-        QVERIFY(status().contains(QLatin1String("failed")));
+        QCOMPARE(status(), QStringLiteral("Loading '") + path + QStringLiteral("' failed."));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
@@ -422,7 +425,9 @@ private slots:
         w().fileToSave = blocker + QStringLiteral("/child.txt");
         w().ToolBar_SaveFile();
         QCOMPARE(w().messages.size(), 1);
-        QVERIFY(status().contains(QLatin1String("failed")));
+        QCOMPARE(status(),
+                 QStringLiteral("Writing data to file '") + w().fileToSave
+                     + QStringLiteral("' failed."));
         QFile kept(blocker);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("keep"));
@@ -541,6 +546,74 @@ private slots:
         QCOMPARE(buffer(), QByteArray("abc"));
     }
 
+    void hashOfBinaryDataKeepsTheBuffer()
+    {
+        w().LoadFile(writeFile(QStringLiteral("hash.png"), pngBytes()));
+        const ByteBuffer before = w().RawData();
+        const qint64 snapshots = UndoManager::This().Count();
+        w().ToolBar_HashData(QStringLiteral("to_crc32"));
+        QCOMPARE(w().RawData(), before);
+        QCOMPARE(UndoManager::This().Count(), snapshots);
+        QCOMPARE(WindowShowHash::Instance()->tbHashValue()->toPlainText().size(), 8);
+        QVERIFY(noticeShown());
+    }
+
+    void aHashThatCannotBeComputedIsNotShown()
+    {
+        typeText(QStringLiteral("abc"));
+        w().ToolBar_HashData(QStringLiteral("to_nothing"));
+        QVERIFY(!WindowShowHash::Instance()->isVisible());
+        QCOMPARE(status(), QStringLiteral("The hash value could not be computed."));
+    }
+
+    void encodingReportsCharactersTheEncodingCannotHold()
+    {
+        // An odd length, so that the bytes are not read as UTF-16.
+        w().LoadFile(writeFile(QStringLiteral("ansi.txt"), QByteArray("caf\xe9!")));
+        QCOMPARE(w().ContainerFooter1()->EncodingText(), QStringLiteral("ANSI"));
+        TextArea *area = w().ContainerTextArea1()->VisibleArea();
+        area->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        typeText(QStringLiteral("\u03a9")); // Greek capital omega: not in windows-1252
+        w().ToolBar_EncodeData(QStringLiteral("to_hex"));
+        QCOMPARE(buffer(), QByteArray("636166E9213F"));
+        QCOMPARE(status(),
+                 QStringLiteral("Data successfully encoded. 1 character could not be "
+                                "represented in ANSI and was replaced by \"?\"."));
+    }
+
+    void decodingWhileTheNoticeIsShownUsesTheEditorText()
+    {
+        // After a binary load the hidden editor is empty: decoding gives an empty buffer.
+        w().LoadFile(writeFile(QStringLiteral("notice.png"), pngBytes()));
+        w().ToolBar_DecodeData(QStringLiteral("from_base64"));
+        QCOMPARE(buffer(), QByteArray());
+        QVERIFY(!noticeShown());
+
+        // After binary data came from decoding, the editor keeps the encoded text: decoding
+        // again gives the same data and one more snapshot.
+        w().ContainerTextArea1()->setAllText(pngBytes().toBase64());
+        w().ToolBar_DecodeData(QStringLiteral("from_base64"));
+        QVERIFY(noticeShown());
+        const qint64 snapshots = UndoManager::This().Count();
+        w().ToolBar_DecodeData(QStringLiteral("from_base64"));
+        QCOMPARE(buffer(), pngBytes());
+        QCOMPARE(UndoManager::This().Count(), snapshots + 1);
+    }
+
+    void undoBringsBackTheEncodingOfText()
+    {
+        const QByteArray utf16("\xff\xfe"
+                               "a\0b\0",
+                               6);
+        w().LoadFile(writeFile(QStringLiteral("undo16.txt"), utf16));
+        w().ToolBar_EncodeData(QStringLiteral("to_base64"));
+        QCOMPARE(w().ContainerFooter1()->EncodingText(), QStringLiteral("UTF8"));
+        w().ToolBar_Undo();
+        QCOMPARE(buffer(), utf16);
+        QCOMPARE(w().ContainerFooter1()->EncodingText(), QStringLiteral("UTF16"));
+        QCOMPARE(w().Encoding().kind(), TextEncoding::Kind::Utf16);
+    }
+
     void hashOfUtf16TextHashesItsUtf16Bytes()
     {
         const QByteArray utf16("\xff\xfe"
@@ -652,6 +725,7 @@ private slots:
         WindowAbout *about = WindowAbout::Instance();
         QVERIFY(about->isVisible());
         QCOMPARE(about->lbAppVersion()->text(), QStringLiteral("Version 1.2.0"));
+        QCOMPARE(about->x(), WindowMain::AboutLeft(w().x(), w().width(), about->width()));
         QCOMPARE(about->y(), w().y() + 40);
         about->close();
     }
