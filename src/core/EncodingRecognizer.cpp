@@ -243,17 +243,24 @@ TextEncoding EncodingRecognizer::Recognize(QByteArrayView bytes)
 
     if (utf8.valid())
         return TextEncoding(Kind::Utf8);
-    if (startsWith(bytes, { 0xFE, 0xFF }) && utf16be.valid())
-        return TextEncoding(Kind::Utf16, Order::BigEndian);
-    if (startsWith(bytes, { 0xFF, 0xFE }) && utf16le.valid())
-        return TextEncoding(Kind::Utf16, Order::LittleEndian);
-    if (utf16be.valid())
-        return TextEncoding(Kind::Utf16, Order::BigEndian);
-    if (utf16le.valid())
-        return TextEncoding(Kind::Utf16, Order::LittleEndian);
-    if (startsWith(bytes, { 0x00, 0x00, 0xFE, 0xFF }) && utf32be.valid())
+    // UTF-16 can read nearly any even number of bytes, a UTF-32 file included (its zero bytes
+    // become U+0000 characters). Valid UTF-32 behind a UTF-32 mark is therefore not taken as
+    // UTF-16, or a UTF-32 file could never be recognised as such.
+    const bool utf32beMarked = startsWith(bytes, { 0x00, 0x00, 0xFE, 0xFF }) && utf32be.valid();
+    const bool utf32leMarked = startsWith(bytes, { 0xFF, 0xFE, 0x00, 0x00 }) && utf32le.valid();
+    if (!utf32beMarked && !utf32leMarked) {
+        if (startsWith(bytes, { 0xFE, 0xFF }) && utf16be.valid())
+            return TextEncoding(Kind::Utf16, Order::BigEndian);
+        if (startsWith(bytes, { 0xFF, 0xFE }) && utf16le.valid())
+            return TextEncoding(Kind::Utf16, Order::LittleEndian);
+        if (utf16be.valid())
+            return TextEncoding(Kind::Utf16, Order::BigEndian);
+        if (utf16le.valid())
+            return TextEncoding(Kind::Utf16, Order::LittleEndian);
+    }
+    if (utf32beMarked)
         return TextEncoding(Kind::Utf32, Order::BigEndian);
-    if (startsWith(bytes, { 0xFF, 0xFE, 0x00, 0x00 }) && utf32le.valid())
+    if (utf32leMarked)
         return TextEncoding(Kind::Utf32, Order::LittleEndian);
     if (utf32be.valid())
         return TextEncoding(Kind::Utf32, Order::BigEndian);

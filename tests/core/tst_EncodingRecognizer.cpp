@@ -111,6 +111,11 @@ TextEncoding recognize(const QByteArray &b)
 {
     if (utf8(b))
         return TextEncoding(Kind::Utf8);
+    // Valid UTF-32 behind its mark comes before every UTF-16 reading.
+    if (b.startsWith(hex("0000FEFF")) && utf32(b, true))
+        return TextEncoding(Kind::Utf32, Order::BigEndian);
+    if (b.startsWith(hex("FFFE0000")) && utf32(b, false))
+        return TextEncoding(Kind::Utf32, Order::LittleEndian);
     if (b.startsWith(hex("FEFF")) && utf16(b, true))
         return TextEncoding(Kind::Utf16, Order::BigEndian);
     if (b.startsWith(hex("FFFE")) && utf16(b, false))
@@ -177,9 +182,13 @@ private slots:
         QTest::newRow("utf16 no mark, even ansi") << hex("41E94242") << Kind::Utf16 << BE;
         QTest::newRow("utf16be lone high, le fine") << hex("D8410041") << Kind::Utf16 << LE;
         QTest::newRow("utf16 mark, odd length") << hex("FFFE410042") << Kind::Ansi << BE;
-        // FF FE 00 00 is a UTF-16 mark first: the UTF-16 row comes before the UTF-32 ones.
-        QTest::newRow("utf32le mark read as utf16") << hex("FFFE000041000000") << Kind::Utf16 << LE;
-        QTest::newRow("utf32be mark read as utf16") << hex("0000FEFF00000041") << Kind::Utf16 << BE;
+        // Valid UTF-32 behind a UTF-32 mark is UTF-32, although UTF-16 could read it too.
+        QTest::newRow("utf32le mark") << hex("FFFE000041000000") << Kind::Utf32 << LE;
+        QTest::newRow("utf32be mark") << hex("0000FEFF00000041") << Kind::Utf32 << BE;
+        // A UTF-32 mark before data that is not UTF-32 leaves the UTF-16 readings in place.
+        QTest::newRow("utf32le mark, not utf32") << hex("FFFE00004100") << Kind::Utf16 << LE;
+        QTest::newRow("utf32be mark, unit too large")
+            << hex("0000FEFF00410042") << Kind::Utf16 << BE;
         // UTF-32 wins only where both UTF-16 readings have an unpaired surrogate.
         QTest::newRow("utf32be with mark") << hex("0000FEFF0001D8DC") << Kind::Utf32 << BE;
         QTest::newRow("utf32le with mark") << hex("FFFE0000DCD80100") << Kind::Utf32 << LE;
