@@ -1,6 +1,9 @@
 #include "NamedImages.h"
 
+#include <QGuiApplication>
 #include <QHash>
+#include <QImage>
+#include <QImageReader>
 
 namespace {
 
@@ -11,6 +14,23 @@ QHash<QString, QPixmap> &cache()
 }
 
 int gLookups = 0;
+
+// Draws a picture at its natural size in device-independent pixels, rendered for the screen's
+// pixel ratio so that it stays sharp on high-resolution displays.
+QPixmap loadPicture(const QString &path)
+{
+    QImageReader reader(path);
+    const QSize natural = reader.size();
+    if (!natural.isValid())
+        return QPixmap();
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    reader.setScaledSize(natural * ratio);
+    QImage image = reader.read();
+    if (image.isNull())
+        return QPixmap();
+    image.setDevicePixelRatio(ratio);
+    return QPixmap::fromImage(std::move(image));
+}
 
 } // namespace
 
@@ -32,7 +52,7 @@ QPixmap NamedImages::byName(const QString &name)
     if (found != cache().constEnd())
         return found.value();
     ++gLookups;
-    QPixmap picture(QStringLiteral(":/images/") + name);
+    QPixmap picture = loadPicture(QStringLiteral(":/images/") + name);
     // Only a picture that exists is kept: a missing one is searched for again next time.
     if (!picture.isNull())
         cache().insert(name, picture);

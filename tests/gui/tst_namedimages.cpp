@@ -49,7 +49,10 @@ private slots:
         const QPixmap byName = NamedImages::byName(name);
 
         QVERIFY(!first.isNull());
-        QCOMPARE(first.size(), size);
+        // The natural size in device-independent pixels, drawn for the screen's pixel ratio.
+        QCOMPARE(first.deviceIndependentSize().toSize(), size);
+        QCOMPARE(first.devicePixelRatio(), qApp->devicePixelRatio());
+        QCOMPARE(first.size(), size * qApp->devicePixelRatio());
         QCOMPARE(second.cacheKey(), first.cacheKey());
         QCOMPARE(byName.cacheKey(), first.cacheKey());
         QCOMPARE(NamedImages::lookupCount() - before, 1);
@@ -72,10 +75,15 @@ private slots:
     void sizeGripIsTransparentOutsideItsCorner()
     {
         const QImage grip = NamedImages::size_grip().toImage();
-        QCOMPARE(grip.pixelColor(2, 2).alpha(), 0);
-        QCOMPARE(grip.pixelColor(20, 2).alpha(), 0);
-        QCOMPARE(grip.pixelColor(2, 20).alpha(), 0);
-        QVERIFY(grip.pixelColor(19, 19).alpha() > 0);
+        // Points in device-independent pixels, read at the picture's pixel ratio.
+        const auto alphaAt = [&grip](int x, int y) {
+            const qreal ratio = grip.devicePixelRatio();
+            return grip.pixelColor(qRound(x * ratio), qRound(y * ratio)).alpha();
+        };
+        QCOMPARE(alphaAt(2, 2), 0);
+        QCOMPARE(alphaAt(20, 2), 0);
+        QCOMPARE(alphaAt(2, 20), 0);
+        QVERIFY(alphaAt(19, 19) > 0);
     }
 
     void missingNameIsSearchedEveryTime()
