@@ -752,6 +752,23 @@ private slots:
         QCOMPARE(
             plain.ShowMessage(QStringLiteral("m"), QStringLiteral("Go"), false, QString(), nullptr),
             1);
+
+        // Without a parent the box is modal for the application, with one within that window.
+        for (QWidget *parent :
+             { static_cast<QWidget *>(nullptr), static_cast<QWidget *>(&plain) }) {
+            Qt::WindowModality modality = Qt::NonModal;
+            QWidget *boxParent = nullptr;
+            QTimer::singleShot(0, [&modality, &boxParent] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                modality = box->windowModality();
+                boxParent = box->parentWidget();
+                box->buttons().first()->click();
+            });
+            plain.ShowMessage(QStringLiteral("m"), QStringLiteral("OK"), false, QString(), parent);
+            QCOMPARE(modality, parent ? Qt::WindowModal : Qt::ApplicationModal);
+            QCOMPARE(boxParent, parent);
+        }
     }
 };
 
