@@ -154,11 +154,12 @@ DecodeResult Base64Codec::decode(QByteArrayView text)
     };
     const auto invalidCharacter = [&] {
         return fail(QStringLiteral("invalid Base64 character '%1' at position %2")
-                        .arg(ByteText::show(*p))
-                        .arg(p - begin));
+                        .arg(ByteText::characterAt(text, p - begin))
+                        .arg(ByteText::characterIndex(text, p - begin)));
     };
     const auto misplacedPadding = [&](const unsigned char *at) {
-        return fail(QStringLiteral("misplaced Base64 padding '=' at position %1").arg(at - begin));
+        return fail(QStringLiteral("misplaced Base64 padding '=' at position %1")
+                        .arg(ByteText::characterIndex(text, at - begin)));
     };
 
     uint32_t group = 0; // the characters of the group under way, 6 bits each
@@ -222,7 +223,7 @@ DecodeResult Base64Codec::decode(QByteArrayView text)
         return fail(QStringLiteral("invalid Base64 length (%1 characters without whitespace "
                                    "and padding): lone final character at position %2")
                         .arg(chars)
-                        .arg(groupStart - begin));
+                        .arg(ByteText::characterIndex(text, groupStart - begin)));
     }
     if (filled == 2) {
         *out++ = char(group >> 4);

@@ -1,11 +1,20 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
-// Shows a single byte inside a message: printable ASCII as itself, anything else as \xNN, so
-// a message never carries control characters or half of a multi-byte sequence.
+// Names bytes and characters of a text inside messages, so that a message never carries
+// control characters or half of a multi-byte sequence.
 class ByteText
 {
 public:
+    // Printable ASCII as itself, any other byte as \xNN.
     static QString show(unsigned char byte);
+    // The character of UTF-8 text that starts at byte `at`: a printable character as itself,
+    // anything else (a control or format character, a byte that starts no valid sequence) as
+    // its first byte in \xNN form.
+    static QString characterAt(QByteArrayView text, qsizetype at);
+    // How many characters of UTF-8 text come before byte `at`, the way an editor counts them
+    // (a byte of an invalid sequence counts as one).
+    static qsizetype characterIndex(QByteArrayView text, qsizetype at);
 };

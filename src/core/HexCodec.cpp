@@ -140,8 +140,8 @@ DecodeResult HexCodec::decode(QByteArrayView text)
         } else if (v == isBad) {
             result.bytes.clear();
             result.error = QStringLiteral("invalid hex character '%1' at position %2")
-                               .arg(ByteText::show(*p))
-                               .arg(p - begin);
+                               .arg(ByteText::characterAt(text, p - begin))
+                               .arg(ByteText::characterIndex(text, p - begin));
             return result;
         }
         ++p;
@@ -153,7 +153,7 @@ DecodeResult HexCodec::decode(QByteArrayView text)
         result.error
             = QStringLiteral("odd number of hex digits (%1): unpaired digit at position %2")
                   .arg(count)
-                  .arg(pending - begin);
+                  .arg(ByteText::characterIndex(text, pending - begin));
         return result;
     }
     result.bytes.truncate(out - outBegin);

@@ -200,9 +200,22 @@ void TestCodecs::base64DecodeErrors_data()
         << QByteArray("Zm9v-_8=") << QStringLiteral("invalid Base64 character '-' at position 4");
     QTest::newRow("control byte") << QByteArray(
         "Zm\x01") << QStringLiteral("invalid Base64 character '\\x01' at position 2");
-    QTest::newRow("non-ASCII byte")
+    // Messages name the whole character and count characters, as the editor shows them.
+    QTest::newRow("non-ASCII character")
         << QByteArray("Zm9v\xc3\xa9")
-        << QStringLiteral("invalid Base64 character '\\xC3' at position 4");
+        << QStringLiteral("invalid Base64 character '\u00E9' at position 4");
+    QTest::newRow("after a non-ASCII character")
+        << QByteArray("\xc3\xa9Zm9v")
+        << QStringLiteral("invalid Base64 character '\u00E9' at position 0");
+    QTest::newRow("position counts characters, not bytes")
+        << QByteArray("Zm\n\xe2\x82\xac")
+        << QStringLiteral("invalid Base64 character '\u20AC' at position 3");
+    QTest::newRow("invalid UTF-8 byte")
+        << QByteArray("Zm9v\xff")
+        << QStringLiteral("invalid Base64 character '\\xFF' at position 4");
+    QTest::newRow("truncated sequence")
+        << QByteArray("Zm9v\xe2\x82")
+        << QStringLiteral("invalid Base64 character '\\xE2' at position 4");
     QTest::newRow("far into the text")
         << repeated("Zm9v", 250).append('*')
         << QStringLiteral("invalid Base64 character '*' at position 1000");
@@ -309,7 +322,7 @@ void TestCodecs::hexDecodeErrors_data()
         << QByteArray("x0") << QStringLiteral("invalid hex character 'x' at position 0");
     QTest::newRow("position counts the byte-order mark")
         << QByteArray("\xEF\xBB\xBFx0")
-        << QStringLiteral("invalid hex character 'x' at position 3");
+        << QStringLiteral("invalid hex character 'x' at position 1");
     QTest::newRow("byte-order mark inside the text")
         << QByteArray("66\xEF\xBB\xBF")
         << QStringLiteral("invalid hex character '\\xEF' at position 2");
