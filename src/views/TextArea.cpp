@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -41,13 +42,39 @@ private:
 // the caret whenever Scintilla updates its display (0.4 s per repaint at the end of 100 MB).
 // While no assistive technology listens, a text area gets Qt's plain widget interface instead;
 // with one active, QScintilla's own (the next class up) is used.
+// Whether assistive technology has said it listens (kept from the activation notices, which
+// also come where no platform accessibility backs QAccessible::isActive()).
+bool gAssistiveTechnologyActive = false;
+
 QAccessibleInterface *plainAccessible(const QString &className, QObject *object)
 {
     if (className != QLatin1String("TextArea") || !object || !object->isWidgetType()
-        || QAccessible::isActive())
+        || gAssistiveTechnologyActive || QAccessible::isActive())
         return nullptr;
     return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::EditableText);
 }
+
+// Qt keeps an object's accessible interface once made. When assistive technology starts after
+// text areas were first shown, their plain interfaces are dropped, so that the next query
+// gets QScintilla's full one with the text.
+class AccessibilityWatch : public QAccessible::ActivationObserver
+{
+public:
+    void accessibilityActiveChanged(bool active) override
+    {
+        gAssistiveTechnologyActive = active;
+        if (!active)
+            return;
+        const QWidgetList widgets = QApplication::allWidgets();
+        for (QWidget *widget : widgets) {
+            if (!qobject_cast<TextArea *>(widget))
+                continue;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+            if (accessible && !accessible->textInterface())
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(accessible));
+        }
+    }
+};
 
 } // namespace
 
@@ -85,6 +112,8 @@ TextArea::TextArea(const QString &fontFamily, QWidget *parent)
 
     static const bool accessibleInstalled = [] {
         QAccessible::installFactory(plainAccessible);
+        static AccessibilityWatch watch;
+        QAccessible::installActivationObserver(&watch);
         return true;
     }();
     Q_UNUSED(accessibleInstalled);

@@ -31,6 +31,7 @@ private slots:
     void writesFromCodeAreNeverReported();
     void setBytesPutsCaretAndViewAtStart();
     void offersEditableTextToAccessibility();
+    void screenReaderStartingLaterGetsTheText();
     void selectionShownOnlyWithFocus();
 };
 
@@ -159,6 +160,20 @@ void TestTextArea::offersEditableTextToAccessibility()
     QVERIFY(accessible);
     QCOMPARE(accessible->object(), area.get());
     QCOMPARE(accessible->role(), QAccessible::EditableText);
+}
+
+void TestTextArea::screenReaderStartingLaterGetsTheText()
+{
+    const auto area = shownArea(QByteArray("text"));
+    QAccessibleInterface *plain = QAccessible::queryAccessibleInterface(area.get());
+    QVERIFY(plain);
+    QVERIFY(!plain->textInterface());
+    QAccessible::setActive(true);
+    QAccessibleInterface *full = QAccessible::queryAccessibleInterface(area.get());
+    QAccessible::setActive(false);
+    QVERIFY(full);
+    QVERIFY(full->textInterface());
+    QCOMPARE(full->textInterface()->text(0, 4), QStringLiteral("text"));
 }
 
 QTEST_MAIN(TestTextArea)
