@@ -141,8 +141,7 @@ DecodeResult Base64Codec::decode(QByteArrayView text)
     const unsigned char *p = begin;
     // A byte-order mark before the text (it stays in the text when a file that has one is
     // shown) is not part of the encoded data.
-    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
-        p += 3;
+    p += ByteText::byteOrderMarkLength(text);
     result.bytes = OutputBuffer::allocate(n / 4 * 3 + 3);
     char *const outBegin = result.bytes.data();
     char *out = outBegin;

@@ -44,3 +44,8 @@ qsizetype ByteText::characterIndex(QByteArrayView text, qsizetype at)
     }
     return count;
 }
+
+qsizetype ByteText::byteOrderMarkLength(QByteArrayView text)
+{
+    return text.startsWith(QByteArrayView("\xEF\xBB\xBF")) ? 3 : 0;
+}

@@ -17,4 +17,6 @@ public:
     // How many characters of UTF-8 text come before byte `at`, the way an editor counts them
     // (a byte of an invalid sequence counts as one).
     static qsizetype characterIndex(QByteArrayView text, qsizetype at);
+    // The length of the UTF-8 byte-order mark the text starts with: 3, or 0 without one.
+    static qsizetype byteOrderMarkLength(QByteArrayView text);
 };
