@@ -25,6 +25,10 @@ void TestByteCountText::format_data()
     QTest::newRow("one kibibyte") << qint64(1024) << QStringLiteral("1 Kb");
     QTest::newRow("ten kibibytes") << qint64(10240) << QStringLiteral("10 Kb");
     QTest::newRow("thousands grouped") << qint64(1024000) << QStringLiteral("1,000 Kb");
+    // Three, six and nine digits: a whole group at the front takes no separator before it.
+    QTest::newRow("hundred, no separator") << qint64(102400) << QStringLiteral("100 Kb");
+    QTest::newRow("hundred thousand") << qint64(100000) * 1024 << QStringLiteral("100,000 Kb");
+    QTest::newRow("nine digits") << qint64(123456789) * 1024 << QStringLiteral("123,456,789 Kb");
     QTest::newRow("just below a half rounds down") << qint64(1535) << QStringLiteral("1 Kb");
     QTest::newRow("a half rounds up") << qint64(1536) << QStringLiteral("2 Kb");
     QTest::newRow("999.5 Kb rounds into grouping") << qint64(1023488) << QStringLiteral("1,000 Kb");
