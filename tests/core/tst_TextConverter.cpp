@@ -134,6 +134,9 @@ private slots:
             << hex("F09F9880") << Utf16LE << hex("3DD800DE") << qsizetype(0);
         QTest::newRow("utf16be overlong")
             << hex("41C08042") << Utf16BE << hex("0041FFFDFFFD0042") << qsizetype(2);
+        // Python: b"A\xe0\x80\xafB".decode("utf-8", "replace").encode("utf-16-be")
+        QTest::newRow("utf16be overlong three bytes")
+            << hex("41E080AF42") << Utf16BE << hex("0041FFFDFFFDFFFD0042") << qsizetype(3);
         QTest::newRow("utf16be truncated at end")
             << hex("41E282") << Utf16BE << hex("0041FFFD") << qsizetype(1);
         QTest::newRow("utf16be interrupted")
