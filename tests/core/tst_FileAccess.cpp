@@ -5,9 +5,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +61,58 @@ private:
     bool mActive = false;
 };
 
+// Reads `path` in a forked child that runs as user and group nobody (65534), for a root that
+// must see a refusal; the result comes back through a pipe. The path's folders must be
+// searchable by others.
+FileReadResult readAsNobody(const QString &path)
+{
+    FileReadResult result;
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        result.error = QStringLiteral("<no pipe>");
+        return result;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        QByteArray report = "<cannot drop root>";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0
+            && ::geteuid() == 65534) {
+            const FileReadResult read = FileAccess::ReadWholeFile(path);
+            report = (read.ok ? QByteArray("ok ") : QByteArray("refused "))
+                + QByteArray::number(read.bytes.size()) + ' ' + read.error.toUtf8();
+        }
+        const bool sent = ::write(channel[1], report.constData(), size_t(report.size()))
+            == ssize_t(report.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    QByteArray report;
+    char chunk[512];
+    for (ssize_t got; (got = ::read(channel[0], chunk, sizeof chunk)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        report.append(chunk, got);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    // "ok|refused <byte count> <error>"
+    const qsizetype firstBlank = report.indexOf(' ');
+    const qsizetype secondBlank = report.indexOf(' ', firstBlank + 1);
+    if (child < 0 || firstBlank < 0 || secondBlank < 0) {
+        result.error = QString::fromUtf8(report);
+        return result;
+    }
+    result.ok = report.startsWith("ok ");
+    result.bytes
+        = QByteArray(report.mid(firstBlank + 1, secondBlank - firstBlank - 1).toInt(), 'x');
+    result.error = QString::fromUtf8(report.mid(secondBlank + 1));
+    return result;
+}
+
 } // namespace
 
 class TestFileAccess : public QObject
@@ -92,12 +147,20 @@ private slots:
         const QString locked = dir.filePath(QStringLiteral("locked.txt"));
         QVERIFY(writeRaw(locked, "secret"));
         QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
-        if (name == QStringLiteral("locked.txt") && ::geteuid() == 0)
-            QSKIP("file permissions are not enforced for root");
 
         const QString path = name.isEmpty() ? QString() : dir.filePath(name);
+        // Root may read any file, so as root the refused read runs in a child that has given
+        // up its rights (user and group nobody); the folder is opened up for it to reach the
+        // file, so that only the file's own permissions refuse it.
+        const bool asNobody = name == QStringLiteral("locked.txt") && ::geteuid() == 0;
+        if (asNobody)
+            QVERIFY(QFile::setPermissions(mDir.path(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                              | QFileDevice::ExeOther));
         // A pipe with no writer would block an open for reading: this returns at once.
-        const FileReadResult result = FileAccess::ReadWholeFile(path);
+        const FileReadResult result
+            = asNobody ? readAsNobody(path) : FileAccess::ReadWholeFile(path);
         QVERIFY(!result.ok);
         QVERIFY(result.bytes.isEmpty());
         QVERIFY2(result.error.contains(reason), qPrintable(result.error));
