@@ -1,5 +1,7 @@
 #include "core/EncodingRecognizer.h"
 
+#include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTest>
@@ -9,9 +11,9 @@ using Order = TextEncoding::ByteOrder;
 
 namespace {
 
-QByteArray hex(const char *digits)
+QByteArray hex(const QByteArray &digits)
 {
-    return QByteArray::fromHex(QByteArray(digits));
+    return QByteArray::fromHex(digits);
 }
 
 // The recogniser reads data in pieces of this size; cases placed around its edges catch state
@@ -24,125 +26,18 @@ QByteArray after(qsizetype prefixSize, const QByteArray &tail)
     return QByteArray(prefixSize, 'a') + tail;
 }
 
-// A plain, whole-buffer statement of each test, to hold the recogniser against.
-namespace reference {
-
-bool utf8(const QByteArray &b)
-{
-    qsizetype i = 0;
-    const qsizetype n = b.size();
-    auto at = [&](qsizetype k) {
-        return uchar(b[k]);
-    };
-    while (i < n) {
-        const uchar c = at(i);
-        int need;
-        uchar lo = 0x80, hi = 0xBF;
-        if (c < 0x80)
-            need = 0;
-        else if (c >= 0xC2 && c <= 0xDF)
-            need = 1;
-        else if (c == 0xE0)
-            need = 2, lo = 0xA0;
-        else if (c == 0xED)
-            need = 2, hi = 0x9F;
-        else if (c >= 0xE1 && c <= 0xEF)
-            need = 2;
-        else if (c == 0xF0)
-            need = 3, lo = 0x90;
-        else if (c == 0xF4)
-            need = 3, hi = 0x8F;
-        else if (c >= 0xF1 && c <= 0xF3)
-            need = 3;
-        else
-            return false;
-        if (i + need >= n + (need ? 0 : 1))
-            return false;
-        for (int k = 1; k <= need; ++k) {
-            const uchar d = at(i + k);
-            if (d < (k == 1 ? lo : 0x80) || d > (k == 1 ? hi : 0xBF))
-                return false;
-        }
-        i += need + 1;
-    }
-    return true;
-}
-
-bool utf16(const QByteArray &b, bool big)
-{
-    if (b.size() % 2)
-        return false;
-    bool pending = false;
-    for (qsizetype i = 0; i < b.size(); i += 2) {
-        const int u = big ? uchar(b[i]) << 8 | uchar(b[i + 1]) : uchar(b[i + 1]) << 8 | uchar(b[i]);
-        const bool high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
-        if (pending != low)
-            return false;
-        pending = high;
-    }
-    return !pending;
-}
-
-bool utf32(const QByteArray &b, bool big)
-{
-    if (b.size() % 4)
-        return false;
-    for (qsizetype i = 0; i < b.size(); i += 4) {
-        quint32 u = 0;
-        for (int k = 0; k < 4; ++k)
-            u |= quint32(uchar(b[i + k])) << (big ? 24 - 8 * k : 8 * k);
-        if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
-            return false;
-    }
-    return true;
-}
-
-bool ansi(const QByteArray &b)
-{
-    for (char c : b) {
-        const uchar u = uchar(c);
-        if (u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D)
-            return false;
-    }
-    return true;
-}
-
-TextEncoding recognize(const QByteArray &b)
-{
-    if (utf8(b))
-        return TextEncoding(Kind::Utf8);
-    // Valid UTF-32 behind its mark comes before every UTF-16 reading.
-    if (b.startsWith(hex("0000FEFF")) && utf32(b, true))
-        return TextEncoding(Kind::Utf32, Order::BigEndian);
-    if (b.startsWith(hex("FFFE0000")) && utf32(b, false))
-        return TextEncoding(Kind::Utf32, Order::LittleEndian);
-    if (b.startsWith(hex("FEFF")) && utf16(b, true))
-        return TextEncoding(Kind::Utf16, Order::BigEndian);
-    if (b.startsWith(hex("FFFE")) && utf16(b, false))
-        return TextEncoding(Kind::Utf16, Order::LittleEndian);
-    if (utf16(b, true))
-        return TextEncoding(Kind::Utf16, Order::BigEndian);
-    if (utf16(b, false))
-        return TextEncoding(Kind::Utf16, Order::LittleEndian);
-    if (b.startsWith(hex("0000FEFF")) && utf32(b, true))
-        return TextEncoding(Kind::Utf32, Order::BigEndian);
-    if (b.startsWith(hex("FFFE0000")) && utf32(b, false))
-        return TextEncoding(Kind::Utf32, Order::LittleEndian);
-    if (utf32(b, true))
-        return TextEncoding(Kind::Utf32, Order::BigEndian);
-    if (utf32(b, false))
-        return TextEncoding(Kind::Utf32, Order::LittleEndian);
-    if (ansi(b))
-        return TextEncoding(Kind::Ansi);
-    return TextEncoding(Kind::Ascii);
-}
-
-} // namespace reference
-
 QString describe(const TextEncoding &e)
 {
     return e.label()
         + (e.byteOrder() == Order::BigEndian ? QStringLiteral(" BE") : QStringLiteral(" LE"));
+}
+
+// As the fixture names a result: the byte order only where it matters.
+QString fixtureName(const TextEncoding &e)
+{
+    if (e.kind() != Kind::Utf16 && e.kind() != Kind::Utf32)
+        return e.label();
+    return describe(e);
 }
 
 } // namespace
@@ -194,6 +89,16 @@ private slots:
         QTest::newRow("utf32le with mark") << hex("FFFE0000DCD80100") << Kind::Utf32 << LE;
         QTest::newRow("utf32be no mark") << hex("0001D8DC0001D8DC") << Kind::Utf32 << BE;
         QTest::newRow("utf32le no mark") << hex("DCD80100DCD80100") << Kind::Utf32 << LE;
+        // The last code point and the first value above it, in each order, with and without
+        // a mark (results from Python's strict utf-32 and utf-16 codecs).
+        QTest::newRow("utf32be mark, U+10FFFF") << hex("0000FEFF0010FFFF") << Kind::Utf32 << BE;
+        QTest::newRow("utf32be mark, 0x110000") << hex("0000FEFF00110000") << Kind::Utf16 << BE;
+        QTest::newRow("utf32le mark, U+10FFFF") << hex("FFFE0000FFFF1000") << Kind::Utf32 << LE;
+        QTest::newRow("utf32le mark, 0x110000") << hex("FFFE000000001100") << Kind::Utf16 << LE;
+        QTest::newRow("utf32be U+10FFFF") << hex("0001D8DC0010FFFF") << Kind::Utf32 << BE;
+        QTest::newRow("utf32be 0x110000") << hex("0001D8DC00110000") << Kind::Ansi << BE;
+        QTest::newRow("utf32le U+10FFFF") << hex("DCD80100FFFF1000") << Kind::Utf32 << LE;
+        QTest::newRow("utf32le 0x110000") << hex("DCD8010000001100") << Kind::Ansi << BE;
         QTest::newRow("utf32 surrogate unit") << hex("0000D8DC0000D8DC") << Kind::Ansi << BE;
         QTest::newRow("utf32 too large") << hex("D8D8D8D8DCDCDCDC") << Kind::Ansi << BE;
         QTest::newRow("undefined ansi byte, odd") << hex("418142") << Kind::Ascii << BE;
@@ -207,8 +112,6 @@ private slots:
         QFETCH(Order, order);
         const TextEncoding result = EncodingRecognizer::Recognize(bytes);
         QCOMPARE(describe(result), describe(TextEncoding(kind, order)));
-        // The plain statement of the rules agrees, so the table above tests what it says.
-        QCOMPARE(describe(reference::recognize(bytes)), describe(result));
     }
 
     // State carried from one piece of the data to the next.
@@ -238,6 +141,19 @@ private slots:
         QTest::newRow("utf8 fine far in") << after(5 * Piece + 7, hex("C3A9")) << Kind::Utf8 << BE;
         QTest::newRow("ansi undefined byte far in")
             << after(3 * Piece + 1, hex("E981")) << Kind::Ascii << BE;
+        // A character whose bytes lie in three pieces: its lead ends the first, a piece of
+        // plain ASCII follows, and its continuation bytes start the third. The ASCII piece
+        // interrupts it (results from Python's strict codecs).
+        QTest::newRow("utf8 lead, a plain piece, then its continuation")
+            << after(Piece - 1, hex("E2")) + QByteArray(Piece, 'a') + hex("82AC") << Kind::Utf16
+            << BE;
+        QTest::newRow("utf8 four-byte lead, a plain piece, then the rest")
+            << after(Piece - 2, hex("F09F")) + QByteArray(Piece, 'a') + hex("988041") << Kind::Ansi
+            << BE;
+        // Characters split at two piece edges in one input.
+        QTest::newRow("utf8 split at the first and the second edge")
+            << after(Piece - 1, hex("C3A9")) + QByteArray(Piece - 2, 'a') + hex("E282AC")
+            << Kind::Utf8 << BE;
         QTest::newRow("utf16le pair split")
             << hex("FFFE") + QByteArray(Piece - 4, 'a') + hex("3DD800DE0A00") << Kind::Utf16 << LE;
         QTest::newRow("utf16le high at end of piece, then no low")
@@ -256,61 +172,37 @@ private slots:
         QFETCH(Order, order);
         const TextEncoding result = EncodingRecognizer::Recognize(bytes);
         QCOMPARE(describe(result), describe(TextEncoding(kind, order)));
-        QCOMPARE(describe(reference::recognize(bytes)), describe(result));
     }
 
-    // Generated data mixing every kind of byte sequence, at lengths that cross pieces.
-    void agreesWithPlainRules()
+    // Generated data mixing every kind of byte sequence, at lengths that cross pieces. The
+    // expected results come from Python's strict codecs (tests/data/encodings/make-fixtures.py),
+    // not from a second statement of the same rules.
+    void agreesWithPythonCodecs()
     {
-        QRandomGenerator random(20240611);
-        const QList<QByteArray> parts = {
-            "a",
-            "Zz",
-            hex("00"),
-            hex("C3A9"),
-            hex("E282AC"),
-            hex("F09F9880"),
-            hex("C0"),
-            hex("80"),
-            hex("ED9FBF"),
-            hex("EDA080"),
-            hex("F4908080"),
-            hex("D83D"),
-            hex("DE00"),
-            hex("3DD8"),
-            hex("FEFF"),
-            hex("FFFE"),
-            hex("0000FEFF"),
-            hex("FFFE0000"),
-            hex("0000D800"),
-            hex("00110000"),
-            hex("81"),
-            hex("9D"),
-            hex("E9"),
-            hex("D8"),
-            hex("DC"),
-            hex("0000004100000042"),
-            hex("0001D8DC"),
-            hex("DCD80100"),
-        };
-        int seen[5] = {};
-        for (int round = 0; round < 3000; ++round) {
-            QByteArray bytes;
-            const int count = int(random.bounded(1, 12));
-            for (int k = 0; k < count; ++k)
-                bytes += parts[random.bounded(int(parts.size()))];
-            if (round % 100 == 0) // some long ones, with the mix at a piece edge
-                bytes = QByteArray(Piece - qsizetype(random.bounded(8)), 'x') + bytes;
-            const TextEncoding expected = reference::recognize(bytes);
-            const TextEncoding result = EncodingRecognizer::Recognize(bytes);
-            if (!(expected == result))
-                QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3")
-                                     .arg(QString::fromLatin1(bytes.left(64).toHex()),
-                                          describe(result), describe(expected))));
-            ++seen[int(result.kind())];
+        QFile fixture(QStringLiteral(VEXLOR_TEST_DATA "/encodings/mixed.txt"));
+        QVERIFY2(fixture.open(QIODevice::ReadOnly), qPrintable(fixture.fileName()));
+        QHash<QString, int> seen;
+        int cases = 0;
+        while (!fixture.atEnd()) {
+            const QList<QByteArray> fields = fixture.readLine().trimmed().split(' ');
+            if (fields.size() < 3)
+                continue;
+            // "UTF16 BE 0 hex" or "ANSI 0 hex"
+            const qsizetype n = fields.size();
+            const QString expected = QString::fromLatin1(fields.mid(0, n - 2).join(' '));
+            const QByteArray tail = fields[n - 1] == "-" ? QByteArray() : hex(fields[n - 1]);
+            const QByteArray bytes = QByteArray(fields[n - 2].toLongLong(), 'x') + tail;
+            const QString result = fixtureName(EncodingRecognizer::Recognize(bytes));
+            if (result != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 x then %2: %3 instead of %4")
+                                     .arg(QString::fromLatin1(fields[n - 2]),
+                                          QString::fromLatin1(fields[n - 1]), result, expected)));
+            ++seen[expected];
+            ++cases;
         }
-        for (int kind = 0; kind < 5; ++kind)
-            QVERIFY2(seen[kind] > 0, "every encoding came up in the generated data");
+        QCOMPARE(cases, 3000);
+        // Every result came up in the generated data.
+        QCOMPARE(seen.size(), 7);
     }
 
     // The UTF-8 test rejects what Qt's own decoder rejects.
