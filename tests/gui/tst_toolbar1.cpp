@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -290,24 +291,46 @@ private slots:
         QCOMPARE(entry->data().toString(), selectors.at(choice));
     }
 
+    void replacedMenuNoLongerReports_data()
+    {
+        QTest::addColumn<bool>("ownedByOther");
+        QTest::newRow("menu handed to the toolbar") << false;
+        QTest::newRow("menu kept by another owner") << true;
+    }
+
     void replacedMenuNoLongerReports()
     {
+        QFETCH(bool, ownedByOther);
         Toolbar1 bar;
+        QWidget otherOwner;
         QMenu *first = menuWith({ QStringLiteral("to_hex") });
+        if (ownedByOther)
+            first->setParent(&otherOwner, first->windowFlags());
         QMenu *second = menuWith({ QStringLiteral("to_url") });
         bar.setDropDownMenu(bar.tbEncode(), first);
-        QPointer<QMenu> firstAlive(first);
+        const QPointer<QMenu> firstAlive(first);
         QAction *oldEntry = first->actions().at(0);
         bar.setDropDownMenu(bar.tbEncode(), second);
 
+        // The replaced menu is not destroyed while a choice from it may still be under way, so
+        // its entry can still be chosen: it must not report any more.
+        QVERIFY(firstAlive);
         QSignalSpy dropDown(&bar, &Toolbar1::DropDownMenuAction);
-        if (firstAlive)
-            oldEntry->trigger();
+        oldEntry->trigger();
         QCOMPARE(dropDown.count(), 0);
         second->actions().at(0)->trigger();
         QCOMPARE(dropDown.count(), 1);
         QCOMPARE(dropDown.at(0).at(0).value<QAction *>(), bar.tbEncode());
         QCOMPARE(dropDown.at(0).at(1).value<QAction *>(), second->actions().at(0));
+
+        // Once events have run, a menu the toolbar held is gone; one that belongs elsewhere is
+        // left to its owner.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(firstAlive.isNull(), !ownedByOther);
+        if (ownedByOther) {
+            oldEntry->trigger();
+            QCOMPARE(dropDown.count(), 1);
+        }
     }
 
     void aboutSitsAtTheRightEnd()
