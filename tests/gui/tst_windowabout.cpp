@@ -87,10 +87,38 @@ private slots:
         QVERIFY(about->lbInfo()->wordWrap());
         QCOMPARE(about->PushButton1()->text(), QStringLiteral("OK"));
         QVERIFY(about->PushButton1()->isDefault());
+    }
 
-        // The version line uses a smaller font than the rest.
-        const int appPixels = QFontInfo(QApplication::font()).pixelSize();
-        QVERIFY(QFontInfo(about->lbAppVersion()->font()).pixelSize() < appPixels);
+    // The version line uses the small system font: the application's font two pixels smaller.
+    void versionFontIsTheSmallSystemFont_data()
+    {
+        QTest::addColumn<int>("appPixels"); // 0: the platform's default font, as it comes
+        QTest::addColumn<int>("versionPixels");
+        QTest::newRow("16 px font") << 16 << 14;
+        QTest::newRow("11 px font") << 11 << 9;
+        QTest::newRow("default font") << 0 << 0;
+    }
+
+    void versionFontIsTheSmallSystemFont()
+    {
+        QFETCH(int, appPixels);
+        QFETCH(int, versionPixels);
+        const QFont saved = QApplication::font();
+        if (appPixels > 0) {
+            QFont font = saved;
+            font.setPixelSize(appPixels);
+            QApplication::setFont(font);
+        } else {
+            // The default font is given in points; its size in pixels is the platform's.
+            versionPixels = QFontInfo(saved).pixelSize() - 2;
+            QVERIFY(versionPixels > 2);
+        }
+        WindowAbout *about = WindowAbout::Instance();
+        const int shown = QFontInfo(about->lbAppVersion()->font()).pixelSize();
+        const int others = QFontInfo(about->lbInfo()->font()).pixelSize();
+        QApplication::setFont(saved);
+        QCOMPARE(shown, versionPixels);
+        QCOMPARE(others, versionPixels + 2);
     }
 
     void versionSetWhenOpened()
