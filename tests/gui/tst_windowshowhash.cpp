@@ -182,10 +182,25 @@ void TestWindowShowHash::longDigestBreaksOverCentredLines()
     // The line height holds: lines are 18.2 apart (to Qt's 1/64 px), not the font's spacing.
     const qreal step = layout->lineAt(1).position().y() - layout->lineAt(0).position().y();
     QVERIFY2(qAbs(step - 18.2) < 1.0 / 32, qPrintable(QString::number(step)));
-    // A partial last line is centred: it starts right of the left edge.
-    const QTextLine last = layout->lineAt(layout->lineCount() - 1);
-    if (last.naturalTextWidth() < layout->lineAt(0).naturalTextWidth() - 1)
-        QVERIFY(last.naturalTextRect().left() > layout->lineAt(0).naturalTextRect().left() + 1);
+
+    // A partial last line is centred. Whatever the font, a text one and a half full lines long
+    // ends in a partial line: the full line's length is taken from the digest above.
+    const int perLine = layout->lineAt(0).textLength();
+    QVERIFY(perLine > 1);
+    window->ShowModalWithin(mMainWindow.get(), hexDigest(perLine + perLine / 2));
+    document->documentLayout()->documentSize();
+    const QTextLayout *shortLayout = document->firstBlock().layout();
+    QCOMPARE(shortLayout->lineCount(), 2);
+    const QTextLine full = shortLayout->lineAt(0);
+    const QTextLine last = shortLayout->lineAt(1);
+    QCOMPARE(last.textLength(), perLine / 2);
+    QVERIFY(last.naturalTextWidth() < full.naturalTextWidth() - 1);
+    // Centred within the line's width: equal room on both sides, to a pixel.
+    const qreal leftRoom = last.naturalTextRect().left() - full.x();
+    const qreal rightRoom = full.x() + full.width() - last.naturalTextRect().right();
+    QVERIFY2(leftRoom > 1, qPrintable(QString::number(leftRoom)));
+    QVERIFY2(qAbs(leftRoom - rightRoom) <= 1,
+             qPrintable(QStringLiteral("%1 left, %2 right").arg(leftRoom).arg(rightRoom)));
 }
 
 void TestWindowShowHash::showsWithinParentModally()
