@@ -191,19 +191,35 @@ private slots:
         QCOMPARE(WindowMain::HashMenuEntries().at(4).second, QStringLiteral("to_SHA3_256"));
     }
 
+    void typingReplacesTheBufferWithoutASnapshot_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("count");
+        // One character: the buttons are worked out while the buffer is still empty, so only
+        // the editor's text can enable them.
+        QTest::newRow("one character")
+            << QStringLiteral("x") << QByteArray("x") << QStringLiteral("1 byte");
+        QTest::newRow("beyond ASCII")
+            << QStringLiteral("héllo") << QByteArray("h\xc3\xa9llo") << QStringLiteral("6 bytes");
+    }
+
     void typingReplacesTheBufferWithoutASnapshot()
     {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, count);
         const qint64 snapshots = UndoManager::This().Count();
-        typeText(QStringLiteral("héllo"));
-        QCOMPARE(buffer(), QByteArray("h\xc3\xa9llo"));
-        QCOMPARE(w().ContainerFooter1()->lbBytes()->text(), QStringLiteral("6 bytes"));
+        typeText(typed);
+        QCOMPARE(buffer(), bytes);
+        QCOMPARE(w().ContainerFooter1()->lbBytes()->text(), count);
         QCOMPARE(UndoManager::This().Count(), snapshots);
         QCOMPARE(dataButtonStates(), QList<bool>({ true, true, true, true }));
 
         // Deleting everything keeps the buttons enabled: they are computed before the buffer
         // is replaced by the empty text.
         TextArea *area = w().ContainerTextArea1()->VisibleArea();
-        for (int i = 0; i < 5; ++i)
+        for (qsizetype i = 0; i < typed.size(); ++i)
             QTest::keyClick(area, Qt::Key_Backspace);
         QCOMPARE(buffer(), QByteArray());
         QCOMPARE(dataButtonStates(), QList<bool>({ true, true, true, true }));
@@ -508,6 +524,219 @@ private slots:
         QVERIFY(!w().Toolbar11()->tbUndo()->isEnabled());
     }
 
+    // Each command that replaces the data from outside the editor stores what was there first;
+    // edits made afterwards add nothing, so one Undo brings back the data from before.
+    void undoBringsBackTheDataFromBeforeEachCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("load text") << QStringLiteral("load text");
+        QTest::newRow("load binary") << QStringLiteral("load binary");
+        QTest::newRow("clear") << QStringLiteral("clear");
+        QTest::newRow("encode") << QStringLiteral("encode");
+        QTest::newRow("decode") << QStringLiteral("decode");
+    }
+
+    void undoBringsBackTheDataFromBeforeEachCommand()
+    {
+        QFETCH(QString, command);
+        typeText(QStringLiteral("SGk="));
+        const qint64 snapshots = UndoManager::This().Count();
+        if (command == QLatin1String("load text"))
+            w().LoadFile(writeFile(QStringLiteral("other.txt"), "other"));
+        else if (command == QLatin1String("load binary"))
+            w().LoadFile(writeFile(QStringLiteral("other.png"), pngBytes()));
+        else if (command == QLatin1String("clear"))
+            w().ToolBar_Clear();
+        else if (command == QLatin1String("encode"))
+            w().ToolBar_EncodeData(QStringLiteral("to_hex"));
+        else
+            w().ToolBar_DecodeData(QStringLiteral("from_base64"));
+        QVERIFY(buffer() != QByteArray("SGk="));
+        QCOMPARE(UndoManager::This().Count(), snapshots + 1);
+        if (!noticeShown()) {
+            typeText(QStringLiteral("!")); // an edit takes no snapshot
+            QCOMPARE(UndoManager::This().Count(), snapshots + 1);
+        }
+
+        w().ToolBar_Undo();
+        QCOMPARE(buffer(), QByteArray("SGk="));
+        QCOMPARE(editorText(), QStringLiteral("SGk="));
+        QVERIFY(!noticeShown());
+        QCOMPARE(w().ContainerFooter1()->lbBytes()->text(), QStringLiteral("4 bytes"));
+        QCOMPARE(w().ContainerFooter1()->EncodingText(), QStringLiteral("UTF8"));
+        QCOMPARE(UndoManager::This().Count(), snapshots);
+        QVERIFY(!w().Toolbar11()->tbUndo()->isEnabled());
+    }
+
+    void clearEmptiesTheEditorAndTheBuffer_data()
+    {
+        QTest::addColumn<bool>("noticeFirst");
+        QTest::newRow("typed text") << false;
+        // The hidden editor holds the Base64 text that was decoded into the shown binary data.
+        QTest::newRow("notice shown after decoding") << true;
+    }
+
+    void clearEmptiesTheEditorAndTheBuffer()
+    {
+        QFETCH(bool, noticeFirst);
+        typeText(QStringLiteral("some text"));
+        if (noticeFirst) {
+            w().ContainerTextArea1()->setAllText(pngBytes().toBase64());
+            w().ToolBar_DecodeData(QStringLiteral("from_base64"));
+            QVERIFY(noticeShown());
+        }
+        const QString label = w().ContainerFooter1()->EncodingText();
+        w().ToolBar_Clear();
+        QCOMPARE(buffer(), QByteArray());
+        QCOMPARE(w().ContainerTextArea1()->AllText(), QByteArray());
+        QVERIFY(!w().ContainerTextArea1()->HasText());
+        QVERIFY(w().ContainerTextArea1()->isVisible());
+        QVERIFY(!noticeShown());
+        QCOMPARE(w().ContainerFooter1()->lbBytes()->text(), QStringLiteral("0 bytes"));
+        QCOMPARE(w().ContainerFooter1()->EncodingText(), label);
+        QCOMPARE(status(), QStringLiteral("All buffers cleared."));
+        // Both areas were emptied: switching the wrap mode brings no old text back.
+        w().ToolBar_WrapText(true);
+        QCOMPARE(w().ContainerTextArea1()->AllText(), QByteArray());
+        w().ToolBar_WrapText(false);
+        QCOMPARE(w().ContainerTextArea1()->AllText(), QByteArray());
+    }
+
+    // Every drop-down entry, found by the text the user sees, runs its own encoder, decoder or
+    // digest. Expected values: Python's base64, binascii (hex, quoted-printable) and
+    // urllib.parse.quote_from_bytes(safe=""), and the published test vectors for "abc".
+    void dropDownEntriesRunTheirSelectors_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("expected"); // the new buffer, or the digest shown
+
+        const QString text = QStringLiteral("a b=é");
+        const QString encode = QStringLiteral("tbEncode");
+        QTest::newRow("to BASE64")
+            << encode << QStringLiteral("to BASE64") << text << QByteArray("YSBiPcOp");
+        QTest::newRow("to HEX") << encode << QStringLiteral("to HEX") << text
+                                << QByteArray("6120623DC3A9");
+        QTest::newRow("to Quoted Printable text")
+            << encode << QStringLiteral("to Quoted Printable text") << text
+            << QByteArray("a b=3D=C3=A9");
+        QTest::newRow("to URL encoded text") << encode << QStringLiteral("to URL encoded text")
+                                             << text << QByteArray("a%20b%3D%C3%A9");
+
+        const QByteArray decoded("a b=\xc3\xa9");
+        const QString decode = QStringLiteral("tbDecode");
+        QTest::newRow("from BASE64")
+            << decode << QStringLiteral("from BASE64") << QStringLiteral("YSBiPcOp") << decoded;
+        QTest::newRow("from HEX") << decode << QStringLiteral("from HEX")
+                                  << QStringLiteral("6120623DC3A9") << decoded;
+        QTest::newRow("from Quoted Printable text")
+            << decode << QStringLiteral("from Quoted Printable text")
+            << QStringLiteral("a b=3D=C3=A9") << decoded;
+        QTest::newRow("from URL encoded text") << decode << QStringLiteral("from URL encoded text")
+                                               << QStringLiteral("a%20b%3D%C3%A9") << decoded;
+
+        const QString hash = QStringLiteral("tbHash");
+        const QString abc = QStringLiteral("abc");
+        QTest::newRow("CRC32") << hash << QStringLiteral("CRC32") << abc << QByteArray("352441c2");
+        QTest::newRow("MD5") << hash << QStringLiteral("MD5") << abc
+                             << QByteArray("900150983cd24fb0d6963f7d28e17f72");
+        QTest::newRow("SHA-1") << hash << QStringLiteral("SHA-1") << abc
+                               << QByteArray("a9993e364706816aba3e25717850c26c9cd0d89d");
+        QTest::newRow("SHA-2 256")
+            << hash << QStringLiteral("SHA-2 256") << abc
+            << QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        QTest::newRow("SHA-3 256")
+            << hash << QStringLiteral("SHA-3 256") << abc
+            << QByteArray("3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532");
+        QTest::newRow("SHA-2 512")
+            << hash << QStringLiteral("SHA-2 512") << abc
+            << QByteArray("ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+                          "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f");
+        QTest::newRow("SHA-3 512")
+            << hash << QStringLiteral("SHA-3 512") << abc
+            << QByteArray("b751850b1a57168a5693cd924b6b096e08f621827444f70d884f5d0240d2712e"
+                          "10e116e9192af3c91a7ec57647e3934057340b4cf408d5a56592f8274eec53f0");
+    }
+
+    void dropDownEntriesRunTheirSelectors()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, entry);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, expected);
+        Toolbar1 *bar = w().Toolbar11();
+        QAction *item = button == QLatin1String("tbEncode") ? bar->tbEncode()
+            : button == QLatin1String("tbDecode")           ? bar->tbDecode()
+                                                            : bar->tbHash();
+        QMenu *menu = dropDownMenu(item);
+        QVERIFY(menu);
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == entry)
+                chosen = action;
+        }
+        QVERIFY2(chosen, qPrintable(entry));
+
+        typeText(typed);
+        chosen->trigger(); // as a choice from the drop-down menu
+        if (item == bar->tbHash()) {
+            QVERIFY(WindowShowHash::Instance()->isVisible());
+            QCOMPARE(WindowShowHash::Instance()->tbHashValue()->toPlainText(),
+                     QString::fromLatin1(expected));
+            QCOMPARE(buffer(), typed.toUtf8());
+        } else {
+            QCOMPARE(buffer(), expected);
+            QCOMPARE(editorText(), QString::fromUtf8(expected));
+        }
+    }
+
+    // Text shown in another encoding is hashed as that encoding's bytes, which then stay the
+    // buffer (typing had made it UTF-8); the footer's byte count follows.
+    void hashOfTextInAnotherEncodingKeepsItsBytes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QByteArray>("typedBuffer"); // after typing "c" at the end: UTF-8
+        QTest::addColumn<QByteArray>("hashed");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("md5"); // Python hashlib and coreutils md5sum agree
+        QTest::newRow("utf16le") << QByteArray::fromHex("FFFE61006200") << QStringLiteral("UTF16")
+                                 << QByteArray::fromHex("EFBBBF616263")
+                                 << QByteArray::fromHex("FFFE610062006300")
+                                 << QStringLiteral("8 bytes")
+                                 << QStringLiteral("c627105fad747457b7e88ed1016e065f");
+        // An odd length, so that the bytes are not read as UTF-16.
+        QTest::newRow("ansi") << QByteArray("caf\xe9!") << QStringLiteral("ANSI")
+                              << QByteArray("caf\xc3\xa9!c") << QByteArray("caf\xe9!c")
+                              << QStringLiteral("6 bytes")
+                              << QStringLiteral("59e7dfa24ea4412bf903fdb7d6ab1fd1");
+    }
+
+    void hashOfTextInAnotherEncodingKeepsItsBytes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, label);
+        QFETCH(QByteArray, typedBuffer);
+        QFETCH(QByteArray, hashed);
+        QFETCH(QString, count);
+        QFETCH(QString, md5);
+        w().LoadFile(writeFile(QStringLiteral("other-encoding.txt"), file));
+        QCOMPARE(w().ContainerFooter1()->EncodingText(), label);
+        TextArea *area = w().ContainerTextArea1()->VisibleArea();
+        QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+        typeText(QStringLiteral("c"));
+        QCOMPARE(buffer(), typedBuffer);
+        const qint64 snapshots = UndoManager::This().Count();
+
+        w().ToolBar_HashData(QStringLiteral("to_md5"));
+        QCOMPARE(WindowShowHash::Instance()->tbHashValue()->toPlainText(), md5);
+        QCOMPARE(buffer(), hashed);
+        QCOMPARE(w().ContainerFooter1()->lbBytes()->text(), count);
+        QCOMPARE(UndoManager::This().Count(), snapshots);
+        QCOMPARE(w().ContainerFooter1()->EncodingText(), label);
+    }
+
     void hashShowsTheDigest_data()
     {
         QTest::addColumn<QString>("selector");
@@ -554,7 +783,10 @@ private slots:
         w().ToolBar_HashData(QStringLiteral("to_crc32"));
         QCOMPARE(w().RawData(), before);
         QCOMPARE(UndoManager::This().Count(), snapshots);
-        QCOMPARE(WindowShowHash::Instance()->tbHashValue()->toPlainText().size(), 8);
+        // Python: "%08x" % zlib.crc32(bytes.fromhex("89504E470D0A1A0A0000000D49484452")), and
+        // the CRC that gzip stores for the same bytes.
+        QCOMPARE(WindowShowHash::Instance()->tbHashValue()->toPlainText(),
+                 QStringLiteral("01af0ebd"));
         QVERIFY(noticeShown());
     }
 
@@ -640,15 +872,17 @@ private slots:
                  QStringLiteral("c1a5298f939e87e8f962a5edfc206918"));
         WindowShowHash::Instance()->close();
 
+        // A text that URL encoding changes: the entry's result cannot be mistaken for its input.
+        w().ContainerTextArea1()->setAllText("H i");
         QAction *entry
             = dropDownMenu(w().Toolbar11()->tbEncode())->actions().at(3); // to URL encoded text
         emit w().Toolbar11()->DropDownMenuAction(w().Toolbar11()->tbEncode(), entry);
-        QCOMPARE(buffer(), QByteArray("Hi"));
+        QCOMPARE(buffer(), QByteArray("H%20i")); // Python: urllib.parse.quote("H i", safe="")
 
         emit w().Toolbar11()->Action(w().Toolbar11()->tbClear());
         QCOMPARE(buffer(), QByteArray());
         emit w().Toolbar11()->Action(w().Toolbar11()->tbUndo());
-        QCOMPARE(buffer(), QByteArray("Hi"));
+        QCOMPARE(buffer(), QByteArray("H%20i"));
     }
 
     void wrapToggleKeepsTheText()
@@ -687,18 +921,43 @@ private slots:
         QVERIFY(!w().isVisible());
     }
 
+    void footerEncodingChoiceReportsReplacements_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("status"); // empty: the status stays as it was
+        QTest::newRow("ascii, one lost")
+            << QStringLiteral("a€b") << QStringLiteral("ASCII") << QStringLiteral("a?b")
+            << QStringLiteral("1 character could not be represented in ASCII and was replaced "
+                              "by \"?\".");
+        QTest::newRow("ascii, two lost")
+            << QStringLiteral("€a€") << QStringLiteral("ASCII") << QStringLiteral("?a?")
+            << QStringLiteral("2 characters could not be represented in ASCII and were "
+                              "replaced by \"?\".");
+        QTest::newRow("ansi, one lost")
+            << QStringLiteral("aΩ") << QStringLiteral("Ansi") << QStringLiteral("a?")
+            << QStringLiteral("1 character could not be represented in ANSI and was replaced "
+                              "by \"?\".");
+        QTest::newRow("ansi, nothing lost")
+            << QStringLiteral("a€") << QStringLiteral("Ansi") << QStringLiteral("a€") << QString();
+        QTest::newRow("utf16, nothing lost") << QStringLiteral("aΩ€") << QStringLiteral("UTF16")
+                                             << QStringLiteral("aΩ€") << QString();
+    }
+
     void footerEncodingChoiceReportsReplacements()
     {
-        typeText(QStringLiteral("a€b"));
+        QFETCH(QString, typed);
+        QFETCH(QString, choice);
+        QFETCH(QString, shown);
+        QFETCH(QString, status);
+        typeText(typed);
         const TextEncoding before = w().Encoding();
-        emit w().ContainerFooter1()->TextEncodingChanged(QStringLiteral("ASCII"));
-        QCOMPARE(editorText(), QStringLiteral("a?b"));
+        w().ShowStatus(QStringLiteral("earlier status"));
+        emit w().ContainerFooter1()->TextEncodingChanged(choice);
+        QCOMPARE(editorText(), shown);
         QCOMPARE(w().Encoding(), before);
-        QVERIFY2(status().contains(QLatin1String("1 character")), qPrintable(status()));
-
-        w().ContainerTextArea1()->setAllText("a\xe2\x82\xac");
-        emit w().ContainerFooter1()->TextEncodingChanged(QStringLiteral("Ansi"));
-        QCOMPARE(editorText(), QStringLiteral("a€"));
+        QCOMPARE(this->status(), status.isEmpty() ? QStringLiteral("earlier status") : status);
     }
 
     void aboutWindowPlacement_data()
@@ -719,14 +978,31 @@ private slots:
         QCOMPARE(WindowMain::AboutLeft(left, width, 416), expected);
     }
 
+    void aboutShowsTheVersion_data()
+    {
+        // Worked out by hand: left + (width - 416) / 2, truncated toward zero; top + 40.
+        QTest::addColumn<QPoint>("mainPosition");
+        QTest::addColumn<int>("mainWidth");
+        QTest::addColumn<QPoint>("aboutPosition");
+        QTest::newRow("design width") << QPoint(100, 50) << 632 << QPoint(208, 90);
+        QTest::newRow("half pixel truncated") << QPoint(3, 60) << 401 << QPoint(-4, 100);
+    }
+
     void aboutShowsTheVersion()
     {
+        QFETCH(QPoint, mainPosition);
+        QFETCH(int, mainWidth);
+        QFETCH(QPoint, aboutPosition);
+        w().move(mainPosition);
+        w().resize(mainWidth, w().height());
+        QCOMPARE(w().pos(), mainPosition);
+        QCOMPARE(w().width(), mainWidth);
         w().ToolBar_About();
         WindowAbout *about = WindowAbout::Instance();
         QVERIFY(about->isVisible());
         QCOMPARE(about->lbAppVersion()->text(), QStringLiteral("Version 1.2.0"));
-        QCOMPARE(about->x(), WindowMain::AboutLeft(w().x(), w().width(), about->width()));
-        QCOMPARE(about->y(), w().y() + 40);
+        QCOMPARE(about->width(), 416);
+        QCOMPARE(about->pos(), aboutPosition);
         about->close();
     }
 
