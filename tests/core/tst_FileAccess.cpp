@@ -111,27 +111,37 @@ template<typename Work> int asUnprivileged(Work work)
     return code == 2 ? -1 : code;
 }
 
-// A file system of a few pages mounted over a folder while it lives, to fill up on purpose.
-class SmallFileSystem
+// Mounts made for one test, undone in reverse order when it ends.
+class Mounts
 {
 public:
-    explicit SmallFileSystem(const QString &folder)
-        : mFolder(QFile::encodeName(folder))
+    Mounts() = default;
+    ~Mounts()
     {
-        mMounted = ::mount("tmpfs", mFolder.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                           "size=64k,mode=0755")
-            == 0;
+        for (auto point = mPoints.crbegin(); point != mPoints.crend(); ++point)
+            ::umount2(point->constData(), MNT_DETACH);
     }
-    ~SmallFileSystem()
+    Mounts(const Mounts &) = delete;
+    Mounts &operator=(const Mounts &) = delete;
+
+    bool add(const QByteArray &source, const QString &point, const char *type, unsigned long flags,
+             const char *options = nullptr)
     {
-        if (mMounted)
-            ::umount2(mFolder.constData(), MNT_DETACH);
+        const QByteArray native = QFile::encodeName(point);
+        if (::mount(source.constData(), native.constData(), type, flags, options) != 0)
+            return false;
+        if (!(flags & MS_REMOUNT))
+            mPoints.append(native);
+        return true;
     }
-    bool mounted() const { return mMounted; }
+    // A file system of a few pages over the folder, to fill up on purpose.
+    bool addSmall(const QString &folder)
+    {
+        return add("tmpfs", folder, "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755");
+    }
 
 private:
-    QByteArray mFolder;
-    bool mMounted = false;
+    QList<QByteArray> mPoints;
 };
 
 } // namespace
@@ -454,6 +464,37 @@ private slots:
         QCOMPARE(entriesOf(own.path()), QStringList { QStringLiteral("notes.txt") });
     }
 
+    // A file that stays writable in a read-only file system (it is mounted there from a
+    // writable one) is rewritten in place: no new file can be made beside it.
+    void readOnlyFileSystemWithAWritableFile()
+    {
+        const QTemporaryDir own;
+        QVERIFY(own.isValid());
+        QDir dir(own.path());
+        QVERIFY(dir.mkpath(QStringLiteral("writable")));
+        QVERIFY(dir.mkpath(QStringLiteral("read-only")));
+        const QString source = dir.filePath(QStringLiteral("writable/data.txt"));
+        const QString path = dir.filePath(QStringLiteral("read-only/data.txt"));
+        QVERIFY(writeRaw(source, "old"));
+        Mounts mounts;
+        if (!mounts.addSmall(dir.filePath(QStringLiteral("read-only"))))
+            QSKIP("cannot mount a file system here (needs root with CAP_SYS_ADMIN)");
+        QVERIFY(writeRaw(path, "hidden"));
+        QVERIFY(mounts.add(QFile::encodeName(source), path, nullptr, MS_BIND));
+        QVERIFY(mounts.add(QByteArray(), dir.filePath(QStringLiteral("read-only")), nullptr,
+                           MS_REMOUNT | MS_RDONLY));
+        QVERIFY(!writeRaw(dir.filePath(QStringLiteral("read-only/new.txt")), "x"));
+
+        const FileWriteResult result = FileAccess::WriteWholeFile(path, "new content");
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(readRaw(path), QByteArray("new content"));
+        QCOMPARE(readRaw(source), QByteArray("new content"));
+        QCOMPARE(entriesOf(dir.filePath(QStringLiteral("read-only"))),
+                 QStringList { QStringLiteral("data.txt") });
+        QCOMPARE(entriesOf(dir.filePath(QStringLiteral("writable"))),
+                 QStringList { QStringLiteral("data.txt") });
+    }
+
     // Saving does not give the file to another owner: root's save keeps the owner on the new
     // file, and a user who may write another's file but cannot give a new file that owner
     // rewrites it in place.
@@ -510,8 +551,8 @@ private slots:
         QFETCH(bool, hardLinked);
         const QTemporaryDir own;
         QVERIFY(own.isValid());
-        const SmallFileSystem disk(own.path());
-        if (!disk.mounted())
+        Mounts mounts;
+        if (!mounts.addSmall(own.path()))
             QSKIP("cannot mount a small file system here (needs root with CAP_SYS_ADMIN)");
         const QString path = own.filePath(QStringLiteral("keep.bin"));
         const QString other = own.filePath(QStringLiteral("also.bin"));
