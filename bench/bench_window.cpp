@@ -2,9 +2,9 @@
 // Each figure is the median of three runs, printed beside the time of one plain pass over the
 // same data (copying it once in memory) and their ratio, against the budget for that ratio.
 
+#include "core/SupportedFileTypes.h"
 #include "core/UndoManager.h"
 #include "shell/MenuBar1.h"
-#include "shell/SupportedFileTypes.h"
 #include "shell/WindowMain.h"
 #include "views/ContainerTextArea.h"
 #include "views/TextArea.h"

@@ -1,6 +1,6 @@
+#include "core/SupportedFileTypes.h"
 #include "shell/App.h"
 #include "shell/MenuBar1.h"
-#include "shell/SupportedFileTypes.h"
 #include "shell/WindowMain.h"
 
 #include <QTimer>

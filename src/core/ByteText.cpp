@@ -1,6 +1,7 @@
 #include "ByteText.h"
 
 #include "HexDigits.h"
+#include "Utf8Scanner.h"
 
 #include <algorithm>
 
@@ -18,19 +19,27 @@ QString ByteText::characterAt(QByteArrayView text, qsizetype at)
 {
     if (at < 0 || at >= text.size())
         return QString();
+    // Well-formedness is the scanner's to judge, not the converter's: a U+FFFD that stands
+    // in the text is a character like any other, while bytes the converter would turn into
+    // U+FFFD are invalid.
+    Utf8Scanner scanner;
     const auto lead = static_cast<unsigned char>(text[at]);
-    const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (lead < 0x80 || lead > 0xF4 || at + length > text.size())
-        return show(lead);
-    const QString character = QString::fromUtf8(text.sliced(at, length));
-    const bool pair = character.size() == 2 && character[0].isHighSurrogate();
-    if (character.size() != 1 && !pair)
-        return show(lead);
-    const char32_t codePoint
-        = pair ? QChar::surrogateToUcs4(character[0], character[1]) : character[0].unicode();
-    if (codePoint == 0xFFFD || !QChar::isPrint(codePoint))
-        return show(lead);
-    return character;
+    for (qsizetype i = at; i < text.size(); ++i) {
+        const Utf8Scanner::Step step = scanner.feed(static_cast<uchar>(text[i]));
+        if (step == Utf8Scanner::Step::Pending)
+            continue;
+        if (step != Utf8Scanner::Step::Complete)
+            break;
+        const char32_t codePoint = scanner.codePoint();
+        if (QChar::isPrint(codePoint))
+            return QString::fromUcs4(&codePoint, 1);
+        // An invisible character would vanish from the message, and half of it would be a
+        // lie: an ASCII control shows as its byte, any other by its code point.
+        if (codePoint < 0x80)
+            return show(lead);
+        return QStringLiteral("U+%1").arg(uint(codePoint), 4, 16, QLatin1Char('0')).toUpper();
+    }
+    return show(lead);
 }
 
 qsizetype ByteText::characterIndex(QByteArrayView text, qsizetype at)

@@ -10,9 +10,10 @@ class ByteText
 public:
     // Printable ASCII as itself, any other byte as \xNN.
     static QString show(unsigned char byte);
-    // The character of UTF-8 text that starts at byte `at`: a printable character as itself,
-    // anything else (a control or format character, a byte that starts no valid sequence) as
-    // its first byte in \xNN form.
+    // The character of UTF-8 text that starts at byte `at`. A well-formed printable character
+    // (U+FFFD included) shows as itself, an ASCII control as \xNN, any other invisible
+    // character (a format character such as U+FEFF) as U+XXXX; a byte that starts no
+    // well-formed sequence shows as that byte, \xNN.
     static QString characterAt(QByteArrayView text, qsizetype at);
     // How many characters of UTF-8 text come before byte `at`, the way an editor counts them
     // (a byte of an invalid sequence counts as one).

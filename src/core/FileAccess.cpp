@@ -1,7 +1,8 @@
 #include "FileAccess.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -53,6 +54,20 @@ public:
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
     int get() const { return mFd; }
+    void reset(int fd)
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+        mFd = fd;
+    }
+    // Closes now and says whether the system took the file's last bytes (a network file
+    // system may report a failed write only here). Returns 0 or errno.
+    int close()
+    {
+        const int result = ::close(mFd) == 0 ? 0 : errno;
+        mFd = -1; // closed even when close() failed: retrying could close another file
+        return result;
+    }
 
 private:
     int mFd;
@@ -96,6 +111,176 @@ bool writeFully(int fd, const char *from, qint64 size)
         done += put;
     }
     return true;
+}
+
+// ---- saving ---------------------------------------------------------------------------------
+
+// What a save writes to: the file the path names once symbolic links are followed (the link
+// itself stays), and what is there now.
+struct SaveTarget
+{
+    QByteArray native;
+    QByteArray folder;
+    QByteArray name;
+    bool exists = false;
+    struct stat status = {};
+};
+
+QString followLinks(const QString &path)
+{
+    QString target = QFileInfo(path).absoluteFilePath();
+    // As many hops as the system itself follows; a longer chain fails with ELOOP later.
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo info(target);
+        if (!info.isSymLink())
+            break;
+        target = info.symLinkTarget();
+    }
+    return target;
+}
+
+// Writes all bytes from the start of `fd`, cuts the file to their length and puts it on disk.
+// Returns 0 or errno.
+int fillAndSync(int fd, const QByteArray &bytes)
+{
+    if (!writeFully(fd, bytes.constData(), bytes.size()))
+        return errno;
+    if (::ftruncate(fd, off_t(bytes.size())) != 0)
+        return errno;
+    if (::fsync(fd) != 0)
+        return errno;
+    return 0;
+}
+
+// Rewrites the existing file through its own inode. Chosen only where a new file cannot take
+// its place: other hard links would go on naming the old content, the folder takes no new
+// file while the file itself is writable, or the new file could not be given the old one's
+// owner. The price: no old copy exists while the bytes go in, so a crash or power loss in the
+// middle leaves a file that is part old, part new. Reserving the space first turns a full disk
+// into an error before the old content is touched, on file systems that overwrite in place.
+// Returns an empty text or the reason of the failure.
+QString writeInPlace(const SaveTarget &target, const QByteArray &bytes)
+{
+    // O_NONBLOCK: should the path have become a pipe since it was examined, the open fails
+    // instead of waiting for a reader; fstat then refuses anything but a regular file.
+    Descriptor fd(::open(target.native.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0)
+        return systemReason(errno);
+    struct stat opened;
+    if (::fstat(fd.get(), &opened) != 0)
+        return systemReason(errno);
+    if (!S_ISREG(opened.st_mode))
+        return kindReason(opened.st_mode);
+    if (qint64(bytes.size()) > qint64(opened.st_size)) {
+        const int reserved = ::posix_fallocate(fd.get(), 0, off_t(bytes.size()));
+        // Some file systems cannot reserve; the writes below then find out for themselves.
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL && reserved != ENOSYS)
+            return systemReason(reserved);
+    }
+    if (const int error = fillAndSync(fd.get(), bytes))
+        return systemReason(error);
+    if (const int error = fd.close())
+        return systemReason(error);
+    return QString();
+}
+
+// A new file beside the target, removed again unless it was renamed into place.
+class TemporaryFile
+{
+public:
+    TemporaryFile() = default;
+    ~TemporaryFile()
+    {
+        if (!mPath.isEmpty())
+            ::unlink(mPath.constData());
+    }
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+    // Creates ".<name>.<random>" in the folder with `mode` (the umask applies). Returns 0 or
+    // errno.
+    int create(const SaveTarget &target, mode_t mode)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray path = target.folder + "/." + target.name + '.'
+                + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+            const int fd = ::open(path.constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+            if (fd >= 0) {
+                mFd.reset(fd);
+                mPath = path;
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno;
+        }
+        return EEXIST;
+    }
+    int fd() const { return mFd.get(); }
+    int close() { return mFd.close(); }
+    // Puts the file in place of the target; from then on it is no longer removed.
+    int renameTo(const QByteArray &native)
+    {
+        if (::rename(mPath.constData(), native.constData()) != 0)
+            return errno;
+        mPath.clear();
+        return 0;
+    }
+
+private:
+    Descriptor mFd { -1 };
+    QByteArray mPath;
+};
+
+enum class Replaced { Done, Failed, WriteInPlace };
+
+// Writes a new file beside the target and renames it into place only once every byte is on
+// disk: until that moment the old file stays whole, whatever fails. The new file takes the
+// old one's permission bits and owner; a new name gets 0666 less the umask, as any new file.
+Replaced replaceThroughTemporary(const SaveTarget &target, const QByteArray &bytes, QString &reason)
+{
+    TemporaryFile temporary;
+    // Created private and given the old file's bits at once, before a byte is written into it.
+    if (const int error = temporary.create(target, target.exists ? 0600 : 0666)) {
+        // The folder takes no new file; the file itself may still be writable.
+        if (target.exists && (error == EACCES || error == EPERM || error == EROFS))
+            return Replaced::WriteInPlace;
+        reason = systemReason(error);
+        return Replaced::Failed;
+    }
+    if (target.exists) {
+        struct stat created;
+        if (::fstat(temporary.fd(), &created) != 0) {
+            reason = systemReason(errno);
+            return Replaced::Failed;
+        }
+        const bool sameOwner
+            = created.st_uid == target.status.st_uid && created.st_gid == target.status.st_gid;
+        // A file the saver may write but not own (another user's, shared through its
+        // group) must not change hands by being saved.
+        if (!sameOwner && ::fchown(temporary.fd(), target.status.st_uid, target.status.st_gid) != 0
+            && ::faccessat(AT_FDCWD, target.native.constData(), W_OK, AT_EACCESS) == 0)
+            return Replaced::WriteInPlace;
+        if (::fchmod(temporary.fd(), target.status.st_mode & 07777) != 0) {
+            reason = systemReason(errno);
+            return Replaced::Failed;
+        }
+    }
+    int error = fillAndSync(temporary.fd(), bytes);
+    if (!error)
+        error = temporary.close();
+    if (!error)
+        error = temporary.renameTo(target.native);
+    if (error) {
+        reason = systemReason(error);
+        return Replaced::Failed;
+    }
+    // The rename itself reaches the disk with the folder. Not reported: the file is in place
+    // and whole either way, only a crash in the next moments could still undo the rename.
+    const Descriptor folder(::open(target.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0)
+        ::fsync(folder.get());
+    return Replaced::Done;
 }
 
 } // namespace
@@ -191,28 +376,35 @@ FileWriteResult FileAccess::WriteWholeFile(const QString &path, const QByteArray
         result.error = writeError(path, QStringLiteral("no file name was given"));
         return result;
     }
+    SaveTarget target;
+    const QFileInfo resolved(followLinks(path));
+    target.native = QFile::encodeName(resolved.absoluteFilePath());
+    target.folder = QFile::encodeName(resolved.absolutePath());
+    target.name = QFile::encodeName(resolved.fileName());
     // Only a regular file (or nothing yet) may be replaced: the file would be put in place of a
     // pipe or a device node, not written into it, and a pipe could block the save.
-    struct stat existing;
-    if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        result.error = writeError(path, kindReason(existing.st_mode));
-        return result;
-    }
-    QSaveFile file(path);
-    // Unbuffered, and written through the descriptor: QFileDevice takes a short write (a full
-    // disk, a file-size limit) for success and would put a cut-off file in place of the old
-    // one. Writing here sees every short write and its reason.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        result.error = writeError(path, file.errorString());
-        return result;
-    }
-    if (!writeFully(file.handle(), bytes.constData(), bytes.size())) {
+    if (::stat(target.native.constData(), &target.status) == 0) {
+        if (!S_ISREG(target.status.st_mode)) {
+            result.error = writeError(path, kindReason(target.status.st_mode));
+            return result;
+        }
+        target.exists = true;
+    } else if (errno != ENOENT) {
         result.error = writeError(path, systemReason(errno));
-        file.cancelWriting();
         return result;
     }
-    if (!file.commit()) {
-        result.error = writeError(path, file.errorString());
+
+    QString reason;
+    // Another name of the same file would keep the old content if a new file took this name.
+    Replaced replaced = target.exists && target.status.st_nlink > 1
+        ? Replaced::WriteInPlace
+        : replaceThroughTemporary(target, bytes, reason);
+    if (replaced == Replaced::WriteInPlace) {
+        reason = writeInPlace(target, bytes);
+        replaced = reason.isEmpty() ? Replaced::Done : Replaced::Failed;
+    }
+    if (replaced != Replaced::Done) {
+        result.error = writeError(path, reason);
         return result;
     }
     result.ok = true;

@@ -26,7 +26,12 @@ public:
     // claimed when it was opened.
     static FileReadResult ReadWholeFile(const QString &path);
 
-    // Writes to a temporary file beside the target and puts it in place only once all bytes
-    // are on disk. Only a regular file is replaced: a folder, pipe or device is refused.
+    // Saves as a careful editor does. The bytes go to a temporary file beside the target, which
+    // takes the old file's permission bits and owner and is renamed into place only once all
+    // bytes are on disk, so the old file survives any failure. Where a new file must not or
+    // cannot take the name (the file has other hard links, or its folder takes no new file
+    // while the file itself is writable), the file is rewritten in place instead. A symbolic
+    // link is followed and stays a link. Only a regular file is replaced: a folder, pipe or
+    // device is refused. No temporary file is left behind.
     static FileWriteResult WriteWholeFile(const QString &path, const QByteArray &bytes);
 };

@@ -1,6 +1,6 @@
 #include "Toolbar1.h"
 
-#include "NamedImages.h"
+#include "views/NamedImages.h"
 
 #include <QAction>
 #include <QEvent>

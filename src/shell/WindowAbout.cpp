@@ -1,8 +1,8 @@
 #include "WindowAbout.h"
 
 #include "App.h"
-#include "NamedImages.h"
 #include "core/AppVersion.h"
+#include "views/NamedImages.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,6 @@
 #include "WindowMain.h"
 
 #include "MenuBar1.h"
-#include "SupportedFileTypes.h"
 #include "Toolbar1.h"
 #include "WaitCursor.h"
 #include "WindowAbout.h"
@@ -10,6 +9,7 @@
 #include "core/DataClassification.h"
 #include "core/EncodingRecognizer.h"
 #include "core/FileAccess.h"
+#include "core/SupportedFileTypes.h"
 #include "core/TextConverter.h"
 #include "core/UndoManager.h"
 #include "views/ContainerBinaryData.h"

@@ -1,6 +1,6 @@
 #include "DroppedFile.h"
 
-#include "shell/SupportedFileTypes.h"
+#include "core/SupportedFileTypes.h"
 
 #include <QFileInfo>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "SizeGrip.h"
 
-#include "shell/NamedImages.h"
+#include "NamedImages.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -112,6 +114,88 @@ FileReadResult readAsNobody(const QString &path)
     result.error = QString::fromUtf8(report.mid(secondBlank + 1));
     return result;
 }
+
+struct stat statusOf(const QString &path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        status.st_ino = 0;
+    return status;
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// A second name for the same file (QFile::link makes a symbolic link).
+bool hardLink(const QString &path, const QString &name)
+{
+    return ::link(QFile::encodeName(path).constData(), QFile::encodeName(name).constData()) == 0;
+}
+
+bool setMode(const QString &path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+constexpr uid_t Nobody = 65534;
+
+// Runs `work` as a user whom file permissions bind: this process when it is not root, else a
+// child process turned into "nobody" (root writes into any folder). Returns the verdict of
+// `work`, or -1 when no such user can be had here.
+template<typename Work> int asUnprivileged(Work work)
+{
+    if (::geteuid() != 0)
+        return work() ? 1 : 0;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            ::_exit(2);
+        ::_exit(work() ? 1 : 0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    const int code = WEXITSTATUS(status);
+    return code == 2 ? -1 : code;
+}
+
+// Mounts made for one test, undone in reverse order when it ends.
+class Mounts
+{
+public:
+    Mounts() = default;
+    ~Mounts()
+    {
+        for (auto point = mPoints.crbegin(); point != mPoints.crend(); ++point)
+            ::umount2(point->constData(), MNT_DETACH);
+    }
+    Mounts(const Mounts &) = delete;
+    Mounts &operator=(const Mounts &) = delete;
+
+    bool add(const QByteArray &source, const QString &point, const char *type, unsigned long flags,
+             const char *options = nullptr)
+    {
+        const QByteArray native = QFile::encodeName(point);
+        if (::mount(source.constData(), native.constData(), type, flags, options) != 0)
+            return false;
+        if (!(flags & MS_REMOUNT))
+            mPoints.append(native);
+        return true;
+    }
+    // A file system of a few pages over the folder, to fill up on purpose.
+    bool addSmall(const QString &folder)
+    {
+        return add("tmpfs", folder, "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755");
+    }
+
+private:
+    QList<QByteArray> mPoints;
+};
 
 } // namespace
 
@@ -286,6 +370,274 @@ private slots:
         // No temporary file is left behind beside it.
         QCOMPARE(QDir(own.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList { QStringLiteral("keep.bin") });
+    }
+
+    // A file of several names is rewritten in place: a new file would take only this name, and
+    // the other names would go on showing the old content.
+    void hardLinkedFileIsRewrittenInPlace_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("shorter") << QByteArray("new");
+        QTest::newRow("longer") << everyByte(40);
+        QTest::newRow("empty") << QByteArray();
+    }
+    void hardLinkedFileIsRewrittenInPlace()
+    {
+        QFETCH(QByteArray, bytes);
+        const QTemporaryDir own;
+        QVERIFY(own.isValid());
+        const QString path = own.filePath(QStringLiteral("data.bin"));
+        const QString other = own.filePath(QStringLiteral("other name.bin"));
+        QVERIFY(writeRaw(path, everyByte(4)));
+        QVERIFY(setMode(path, 0640));
+        QVERIFY(hardLink(path, other));
+        const struct stat before = statusOf(path);
+        QCOMPARE(before.st_nlink, nlink_t(2));
+
+        const FileWriteResult result = FileAccess::WriteWholeFile(path, bytes);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY(readRaw(path) == bytes);
+        QVERIFY(readRaw(other) == bytes);
+        const struct stat after = statusOf(path);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_nlink, nlink_t(2));
+        QCOMPARE(after.st_mode & 07777, mode_t(0640));
+        QCOMPARE(entriesOf(own.path()),
+                 (QStringList { QStringLiteral("data.bin"), QStringLiteral("other name.bin") }));
+    }
+
+    // A file of one name is replaced by a new file, which takes the old one's permission bits.
+    void saveKeepsThePermissionBits_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0640") << 0640;
+        QTest::newRow("0755") << 0755;
+        QTest::newRow("0600") << 0600;
+        QTest::newRow("0604") << 0604;
+        QTest::newRow("0444, read-only") << 0444;
+    }
+    void saveKeepsThePermissionBits()
+    {
+        QFETCH(int, mode);
+        const QTemporaryDir own;
+        QVERIFY(own.isValid());
+        const QString path = own.filePath(QStringLiteral("script.sh"));
+        QVERIFY(writeRaw(path, everyByte(3)));
+        QVERIFY(setMode(path, mode_t(mode)));
+        const struct stat before = statusOf(path);
+
+        const FileWriteResult result = FileAccess::WriteWholeFile(path, "#!/bin/sh\n");
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(readRaw(path), QByteArray("#!/bin/sh\n"));
+        const struct stat after = statusOf(path);
+        QCOMPARE(after.st_mode & 07777, mode_t(mode));
+        // A new file took the name: the old one stayed whole until it was in place.
+        QVERIFY(after.st_ino != before.st_ino);
+        QCOMPARE(entriesOf(own.path()), QStringList { QStringLiteral("script.sh") });
+    }
+
+    // A new name gets what any new file gets: 0666 less the umask.
+    void newFileGetsTheDefaultBits_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("umask 022") << 022 << 0644;
+        QTest::newRow("umask 077") << 077 << 0600;
+        QTest::newRow("umask 002") << 002 << 0664;
+    }
+    void newFileGetsTheDefaultBits()
+    {
+        QFETCH(int, umask);
+        QFETCH(int, mode);
+        const QTemporaryDir own;
+        QVERIFY(own.isValid());
+        const QString path = own.filePath(QStringLiteral("new.txt"));
+        const mode_t saved = ::umask(mode_t(umask));
+        const FileWriteResult result = FileAccess::WriteWholeFile(path, "fresh");
+        ::umask(saved);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(readRaw(path), QByteArray("fresh"));
+        QCOMPARE(statusOf(path).st_mode & 07777, mode_t(mode));
+        QCOMPARE(entriesOf(own.path()), QStringList { QStringLiteral("new.txt") });
+    }
+
+    // Saving through a symbolic link writes the file it points to; the link stays a link.
+    void symbolicLinkStaysALink()
+    {
+        const QTemporaryDir own;
+        QVERIFY(own.isValid());
+        QVERIFY(QDir(own.path()).mkpath(QStringLiteral("real")));
+        const QString target = own.filePath(QStringLiteral("real/data.txt"));
+        const QString link = own.filePath(QStringLiteral("link.txt"));
+        QVERIFY(writeRaw(target, "old"));
+        QVERIFY(setMode(target, 0640));
+        QVERIFY(QFile::link(QStringLiteral("real/data.txt"), link));
+
+        const FileWriteResult result = FileAccess::WriteWholeFile(link, "new");
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY(S_ISLNK(statusOf(link).st_mode));
+        QCOMPARE(readRaw(target), QByteArray("new"));
+        QCOMPARE(statusOf(target).st_mode & 07777, mode_t(0640));
+        QCOMPARE(entriesOf(own.filePath(QStringLiteral("real"))),
+                 QStringList { QStringLiteral("data.txt") });
+    }
+
+    // A folder that takes no new file: a writable file in it is rewritten in place, a
+    // read-only one is refused with the reason, and neither leaves anything behind.
+    void saveInAFolderThatTakesNoNewFile_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("writable file") << 0666 << true;
+        QTest::newRow("read-only file") << 0444 << false;
+    }
+    void saveInAFolderThatTakesNoNewFile()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, saved);
+        QTemporaryDir own;
+        QVERIFY(own.isValid());
+        const QString path = own.filePath(QStringLiteral("notes.txt"));
+        const QByteArray old = everyByte(2);
+        QVERIFY(writeRaw(path, old));
+        QVERIFY(setMode(path, mode_t(mode)));
+        const struct stat before = statusOf(path);
+        // Open to pass through (the unprivileged user must reach the file), closed to writing.
+        QVERIFY(setMode(own.path(), 0555));
+
+        const QByteArray bytes = "edited\n";
+        const int verdict = asUnprivileged([&] {
+            const FileWriteResult result = FileAccess::WriteWholeFile(path, bytes);
+            const bool expected = result.ok == saved
+                && (saved || result.error.contains(QStringLiteral("Permission denied")));
+            if (!expected)
+                std::fprintf(stderr, "unexpected: %s\n", qPrintable(result.error));
+            return expected;
+        });
+        QVERIFY(setMode(own.path(), 0700));
+        if (verdict < 0)
+            QSKIP("no unprivileged user to save as (root without setuid here)");
+        QCOMPARE(verdict, 1);
+        QVERIFY(readRaw(path) == (saved ? bytes : old));
+        const struct stat after = statusOf(path);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode & 07777, mode_t(mode));
+        QCOMPARE(entriesOf(own.path()), QStringList { QStringLiteral("notes.txt") });
+    }
+
+    // A file that stays writable in a read-only file system (it is mounted there from a
+    // writable one) is rewritten in place: no new file can be made beside it.
+    void readOnlyFileSystemWithAWritableFile()
+    {
+        const QTemporaryDir own;
+        QVERIFY(own.isValid());
+        QDir dir(own.path());
+        QVERIFY(dir.mkpath(QStringLiteral("writable")));
+        QVERIFY(dir.mkpath(QStringLiteral("read-only")));
+        const QString source = dir.filePath(QStringLiteral("writable/data.txt"));
+        const QString path = dir.filePath(QStringLiteral("read-only/data.txt"));
+        QVERIFY(writeRaw(source, "old"));
+        Mounts mounts;
+        if (!mounts.addSmall(dir.filePath(QStringLiteral("read-only"))))
+            QSKIP("cannot mount a file system here (needs root with CAP_SYS_ADMIN)");
+        QVERIFY(writeRaw(path, "hidden"));
+        QVERIFY(mounts.add(QFile::encodeName(source), path, nullptr, MS_BIND));
+        QVERIFY(mounts.add(QByteArray(), dir.filePath(QStringLiteral("read-only")), nullptr,
+                           MS_REMOUNT | MS_RDONLY));
+        QVERIFY(!writeRaw(dir.filePath(QStringLiteral("read-only/new.txt")), "x"));
+
+        const FileWriteResult result = FileAccess::WriteWholeFile(path, "new content");
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(readRaw(path), QByteArray("new content"));
+        QCOMPARE(readRaw(source), QByteArray("new content"));
+        QCOMPARE(entriesOf(dir.filePath(QStringLiteral("read-only"))),
+                 QStringList { QStringLiteral("data.txt") });
+        QCOMPARE(entriesOf(dir.filePath(QStringLiteral("writable"))),
+                 QStringList { QStringLiteral("data.txt") });
+    }
+
+    // Saving does not give the file to another owner: root's save keeps the owner on the new
+    // file, and a user who may write another's file but cannot give a new file that owner
+    // rewrites it in place.
+    void saveKeepsTheOwner_data()
+    {
+        QTest::addColumn<bool>("rootSaves");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("root saves another user's file") << true << false;
+        QTest::newRow("a user saves root's shared file") << false << true;
+    }
+    void saveKeepsTheOwner()
+    {
+        QFETCH(bool, rootSaves);
+        QFETCH(bool, inPlace);
+        if (::geteuid() != 0)
+            QSKIP("files of another owner need root to set up");
+        QTemporaryDir own;
+        QVERIFY(own.isValid());
+        QVERIFY(setMode(own.path(), 0777));
+        const QString path = own.filePath(QStringLiteral("shared.txt"));
+        QVERIFY(writeRaw(path, "old"));
+        QVERIFY(setMode(path, 0666));
+        const uid_t owner = rootSaves ? Nobody : 0;
+        QVERIFY(::chown(QFile::encodeName(path).constData(), owner, owner) == 0);
+        const struct stat before = statusOf(path);
+
+        const auto save = [&] {
+            return FileAccess::WriteWholeFile(path, "new").ok;
+        };
+        const int verdict = rootSaves ? int(save()) : asUnprivileged(save);
+        QVERIFY(setMode(own.path(), 0700));
+        if (verdict < 0)
+            QSKIP("no unprivileged user to save as (setuid refused here)");
+        QCOMPARE(verdict, 1);
+        QCOMPARE(readRaw(path), QByteArray("new"));
+        const struct stat after = statusOf(path);
+        QCOMPARE(after.st_uid, owner);
+        QCOMPARE(after.st_gid, gid_t(owner));
+        QCOMPARE(after.st_mode & 07777, mode_t(0666));
+        QCOMPARE(after.st_ino == before.st_ino, inPlace);
+        QCOMPARE(entriesOf(own.path()), QStringList { QStringLiteral("shared.txt") });
+    }
+
+    // The disk fills up during the save: the old content survives under every name, in place
+    // too (the space is reserved before a byte of it changes), and nothing is left behind.
+    void fullDiskLeavesTheOldFile_data()
+    {
+        QTest::addColumn<bool>("hardLinked");
+        QTest::newRow("one name, through a new file") << false;
+        QTest::newRow("two names, in place") << true;
+    }
+    void fullDiskLeavesTheOldFile()
+    {
+        QFETCH(bool, hardLinked);
+        const QTemporaryDir own;
+        QVERIFY(own.isValid());
+        Mounts mounts;
+        if (!mounts.addSmall(own.path()))
+            QSKIP("cannot mount a small file system here (needs root with CAP_SYS_ADMIN)");
+        const QString path = own.filePath(QStringLiteral("keep.bin"));
+        const QString other = own.filePath(QStringLiteral("also.bin"));
+        const QByteArray old = everyByte(64); // 16 KiB of the 64 KiB
+        QVERIFY(writeRaw(path, old));
+        if (hardLinked)
+            QCOMPARE(
+                ::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()),
+                0);
+
+        const FileWriteResult result = FileAccess::WriteWholeFile(path, everyByte(512));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QStringLiteral("No space left")), qPrintable(result.error));
+        QVERIFY(readRaw(path) == old);
+        QStringList names { QStringLiteral("keep.bin") };
+        if (hardLinked) {
+            QVERIFY(readRaw(other) == old);
+            names.prepend(QStringLiteral("also.bin"));
+        }
+        QCOMPARE(entriesOf(own.path()), names);
+        // The space is free again: a save that fits goes through.
+        const FileWriteResult fits = FileAccess::WriteWholeFile(path, everyByte(128));
+        QVERIFY2(fits.ok, qPrintable(fits.error));
+        QVERIFY(readRaw(path) == everyByte(128));
     }
 
 private:

@@ -216,6 +216,32 @@ void TestCodecs::base64DecodeErrors_data()
     QTest::newRow("truncated sequence")
         << QByteArray("Zm9v\xe2\x82")
         << QStringLiteral("invalid Base64 character '\\xE2' at position 4");
+    // Only bytes that form no character are named as bytes: a U+FFFD that stands in the text
+    // is a character, while the bytes that a converter would turn into one are not.
+    QTest::newRow("well-formed U+FFFD")
+        << QByteArray("Zm9v\xef\xbf\xbd")
+        << QStringLiteral("invalid Base64 character '\uFFFD' at position 4");
+    QTest::newRow("lone 0xEF before ASCII")
+        << QByteArray("Zm\xefZm9v")
+        << QStringLiteral("invalid Base64 character '\\xEF' at position 2");
+    QTest::newRow("lone 0xEF at the end")
+        << QByteArray("Zm9v\xef")
+        << QStringLiteral("invalid Base64 character '\\xEF' at position 4");
+    QTest::newRow("truncated sequence before ASCII")
+        << QByteArray("Zm9v\xef\xbfZm9v")
+        << QStringLiteral("invalid Base64 character '\\xEF' at position 4");
+    QTest::newRow("encoded surrogate")
+        << QByteArray("Zm9v\xed\xa0\x80")
+        << QStringLiteral("invalid Base64 character '\\xED' at position 4");
+    QTest::newRow("overlong form")
+        << QByteArray("Zm9v\xe0\x80\xaf")
+        << QStringLiteral("invalid Base64 character '\\xE0' at position 4");
+    QTest::newRow("four-byte character")
+        << QByteArray("Zm9v\xf0\x9f\x98\x80")
+        << QStringLiteral("invalid Base64 character '\U0001F600' at position 4");
+    QTest::newRow("invisible character by its code point")
+        << QByteArray("Zm9v\xe2\x80\x8b")
+        << QStringLiteral("invalid Base64 character 'U+200B' at position 4");
     QTest::newRow("far into the text")
         << repeated("Zm9v", 250).append('*')
         << QStringLiteral("invalid Base64 character '*' at position 1000");
@@ -325,7 +351,12 @@ void TestCodecs::hexDecodeErrors_data()
         << QStringLiteral("invalid hex character 'x' at position 1");
     QTest::newRow("byte-order mark inside the text")
         << QByteArray("66\xEF\xBB\xBF")
-        << QStringLiteral("invalid hex character '\\xEF' at position 2");
+        << QStringLiteral("invalid hex character 'U+FEFF' at position 2");
+    QTest::newRow("well-formed U+FFFD")
+        << QByteArray("66\xEF\xBF\xBD")
+        << QStringLiteral("invalid hex character '\uFFFD' at position 2");
+    QTest::newRow("lone 0xEF") << QByteArray("6\xEFgg")
+                               << QStringLiteral("invalid hex character '\\xEF' at position 1");
     QTest::newRow("0x prefix") << QByteArray("0x66")
                                << QStringLiteral("invalid hex character 'x' at position 1");
     QTest::newRow("after whitespace")

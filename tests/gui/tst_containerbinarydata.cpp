@@ -1,4 +1,4 @@
-#include "shell/SupportedFileTypes.h"
+#include "core/SupportedFileTypes.h"
 #include "views/ContainerBinaryData.h"
 
 #include <QDropEvent>

@@ -1,5 +1,5 @@
-#include "shell/NamedImages.h"
 #include "views/ContainerFooter.h"
+#include "views/NamedImages.h"
 #include "views/SizeGrip.h"
 
 #include <QFrame>

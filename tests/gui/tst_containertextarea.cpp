@@ -1,5 +1,5 @@
+#include "core/SupportedFileTypes.h"
 #include "core/TextEncoding.h"
-#include "shell/SupportedFileTypes.h"
 #include "views/ContainerTextArea.h"
 #include "views/TextArea.h"
 

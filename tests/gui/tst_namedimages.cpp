@@ -1,4 +1,4 @@
-#include "shell/NamedImages.h"
+#include "views/NamedImages.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // End-to-end tests of the real main window, offscreen: every command flow, its status texts,
 // the toolbar's enabled states, the undo chain and the handling of failures.
 
+#include "core/SupportedFileTypes.h"
 #include "core/UndoManager.h"
 #include "shell/MenuBar1.h"
-#include "shell/SupportedFileTypes.h"
 #include "shell/Toolbar1.h"
 #include "shell/WindowAbout.h"
 #include "shell/WindowMain.h"
