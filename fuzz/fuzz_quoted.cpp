@@ -1,0 +1,60 @@
+// Quoted-printable through the dispatch: arbitrary bytes encode and decode back; any text
+// decodes (the decoder never fails), and stably.
+#include "CodecRoundTrip.h"
+
+#include "core/QuotedPrintableCodec.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Only printable ASCII, blanks, "=XX" escapes, soft breaks "=\n" and the data's own LF or
+// CRLF; no blank at the end of a line or of the text; no line longer than 76 characters.
+bool wellFormed(QByteArrayView, QByteArrayView text)
+{
+    const qsizetype n = text.size();
+    qsizetype column = 0;
+    for (qsizetype i = 0; i < n;) {
+        const char c = text[i];
+        qsizetype width = 1;
+        if (c == '\n' || (c == '\r' && i + 1 < n && text[i + 1] == '\n')) {
+            column = 0;
+            i += c == '\r' ? 2 : 1;
+            continue;
+        }
+        if (c == '=') {
+            const bool softBreak = i + 1 < n && text[i + 1] == '\n';
+            const bool escape = i + 2 < n && CodecRoundTrip::isUpperHexDigit(text[i + 1])
+                && CodecRoundTrip::isUpperHexDigit(text[i + 2]);
+            if (!softBreak && !escape)
+                return false;
+            width = softBreak ? 1 : 3;
+        } else if (isBlank(c)) {
+            if (i + 1 == n || text[i + 1] == '\n' || text[i + 1] == '\r')
+                return false;
+        } else if (c < 33 || c > 126) {
+            return false;
+        }
+        column += width;
+        if (column > QuotedPrintableCodec::LineLength)
+            return false;
+        i += width;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const CodecRoundTrip::Codec codec { QLatin1StringView("to_quoted"),
+                                        QLatin1StringView("from_quoted"), &wellFormed, false };
+    CodecRoundTrip::check(codec, QByteArrayView(data, qsizetype(size)));
+    return 0;
+}
