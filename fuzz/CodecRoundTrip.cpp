@@ -25,6 +25,11 @@ void CodecRoundTrip::check(const Codec &codec, QByteArrayView input)
     checkEncoding(codec, input);
 
     const DecodeResult decoded = CodecDispatch::DecodeData(QString(codec.decoder), input);
+    if (codec.reference) {
+        const std::optional<QByteArray> expected = codec.reference(input);
+        FUZZ_CHECK(decoded.ok() == expected.has_value());
+        FUZZ_CHECK(!expected || decoded.bytes == *expected);
+    }
     if (!decoded.ok()) {
         FUZZ_CHECK(codec.decoderMayFail);
         FUZZ_CHECK(decoded.bytes.isEmpty());

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -42,12 +43,32 @@ bool wellFormed(QByteArrayView bytes, QByteArrayView text)
     return seen == characters;
 }
 
+// Whitespace skipped; alphabet characters, then at most the "=" the last group lacks; no lone
+// final character. Qt decodes what is left.
+std::optional<QByteArray> reference(QByteArrayView text)
+{
+    QByteArray kept;
+    for (char c : CodecRoundTrip::withoutMark(text)) {
+        if (!CodecRoundTrip::isSpace(c))
+            kept += c;
+    }
+    qsizetype characters = 0;
+    while (characters < kept.size() && inAlphabet(kept[characters]))
+        ++characters;
+    const qsizetype padding = kept.size() - characters;
+    const qsizetype lacking = (4 - characters % 4) % 4;
+    if (characters % 4 == 1 || padding > lacking || kept.count('=') != padding)
+        return std::nullopt;
+    return QByteArray::fromBase64(kept);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const CodecRoundTrip::Codec codec { QLatin1StringView("to_base64"),
-                                        QLatin1StringView("from_base64"), &wellFormed, true };
+                                        QLatin1StringView("from_base64"), &wellFormed, true,
+                                        &reference };
     CodecRoundTrip::check(codec, QByteArrayView(data, qsizetype(size)));
     return 0;
 }

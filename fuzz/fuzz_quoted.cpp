@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -49,12 +50,49 @@ bool wellFormed(QByteArrayView, QByteArrayView text)
     return true;
 }
 
+int hexValue(char c)
+{
+    const QByteArrayView digits("0123456789ABCDEF");
+    const qsizetype upper = digits.indexOf(c);
+    return upper >= 0 ? int(upper) : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// "=" and two digits of either case is a byte; "=", blanks and a line break (LF or CRLF) is
+// nothing; any other "=" and every other byte stays.
+std::optional<QByteArray> reference(QByteArrayView text)
+{
+    QByteArray bytes;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] != '=') {
+            bytes += text[i];
+            continue;
+        }
+        if (i + 2 < n && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            bytes += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < n && isBlank(text[j]))
+            ++j;
+        if (j < n && text[j] == '\n')
+            i = j;
+        else if (j + 1 < n && text[j] == '\r' && text[j + 1] == '\n')
+            i = j + 1;
+        else
+            bytes += '=';
+    }
+    return bytes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const CodecRoundTrip::Codec codec { QLatin1StringView("to_quoted"),
-                                        QLatin1StringView("from_quoted"), &wellFormed, false };
+                                        QLatin1StringView("from_quoted"), &wellFormed, false,
+                                        &reference };
     CodecRoundTrip::check(codec, QByteArrayView(data, qsizetype(size)));
     return 0;
 }

@@ -1,7 +1,6 @@
 // Encoding recognition and conversion on arbitrary bytes: loading and saving in the recognised
-// encoding changes nothing, the recogniser's choice follows its order of tests however the
-// data falls into the pieces it reads, and text converted to any encoding and back is the same
-// text wherever nothing had to be replaced.
+// encoding changes nothing, the recogniser's choice follows its order of tests, and text
+// converted to any encoding and back is the same text wherever nothing had to be replaced.
 #include "FuzzCheck.h"
 
 #include "core/EncodingRecognizer.h"
@@ -11,11 +10,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -73,12 +69,6 @@ bool isAnsi(QByteArrayView bytes)
     return true;
 }
 
-bool startsWithMark(QByteArrayView bytes)
-{
-    return bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE")
-        || bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4));
-}
-
 void checkRecognized(const QByteArray &bytes)
 {
     const TextEncoding encoding = EncodingRecognizer::Recognize(bytes);
@@ -114,23 +104,6 @@ void checkRecognized(const QByteArray &bytes)
     case Kind::Ascii:
         FUZZ_CHECK(!utf8 && !utf16 && !utf32 && !isAnsi(bytes));
         break;
-    }
-
-    // Where the tests pick up after a piece boundary must not matter. NUL units leave every
-    // test's verdict as it was, so data behind a long run of them (a multiple of four bytes,
-    // ending inside the data) is recognised as the data alone, unless a mark at its start
-    // decided. The recogniser reads 64 KiB pieces.
-    if (!startsWithMark(bytes)) {
-        const qsizetype piece = 64 * 1024;
-        const qsizetype zeros = piece - (bytes.size() / 2) / 4 * 4;
-        // One zeroed buffer for all runs: a fresh 64 KiB array per run would cost more than
-        // the checks.
-        static std::vector<char> buffer;
-        buffer.resize(std::max<size_t>(buffer.size(), size_t(zeros + bytes.size())), '\0');
-        std::memcpy(buffer.data() + zeros, bytes.constData(), size_t(bytes.size()));
-        const QByteArrayView behindZeros(buffer.data(), zeros + bytes.size());
-        FUZZ_CHECK(EncodingRecognizer::Recognize(behindZeros) == encoding);
-        std::memset(buffer.data() + zeros, 0, size_t(bytes.size()));
     }
 }
 

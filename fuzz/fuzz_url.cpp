@@ -39,7 +39,7 @@ bool wellFormed(QByteArrayView bytes, QByteArrayView text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const CodecRoundTrip::Codec codec { QLatin1StringView("to_url"), QLatin1StringView("from_url"),
-                                        &wellFormed, false };
+                                        &wellFormed, false, nullptr };
     CodecRoundTrip::check(codec, QByteArrayView(data, qsizetype(size)));
     return 0;
 }
