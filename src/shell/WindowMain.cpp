@@ -119,8 +119,6 @@ WindowMain::~WindowMain() = default;
 void WindowMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // The views have opened by now (children are shown first), so the editor has already
-    // reported its empty text once and the first buffer exists.
     if (!mOpened) {
         mOpened = true;
         Event_Open();
@@ -151,9 +149,12 @@ void WindowMain::PlaceControls()
 void WindowMain::Event_Open()
 {
     mModel.setEncoding(TextEncoding(TextEncoding::Kind::Utf8));
-    mContainerBinaryData1->hide();
-    mContainerTextArea1->show();
+    ShowEditor();
     PlaceControls();
+    // The editor reports its empty text once when it opens, and that report stores the first
+    // buffer. It normally opened with the window; where it could not (its rectangle hidden), it
+    // opens now, so a buffer exists after start in every case.
+    mContainerTextArea1->Event_Open();
 
     const auto buildMenu = [this](QAction *item, const QList<QPair<QString, QString>> &entries) {
         auto *menu = new QMenu(this);
@@ -217,10 +218,12 @@ QList<QPair<QString, QString>> WindowMain::DecodeMenuEntries()
 void WindowMain::ContainerTextArea1_TextChanged()
 {
     HandleToolbarButtons();
-    // A switch of the wrap mode only moves the text, and while the notice is shown the hidden
-    // editor's text is not the data: neither may replace the buffer (binary data would be lost,
-    // loaded UTF-16 or ANSI bytes silently re-encoded).
-    if (mSwitchingWrap || mContainerBinaryData1->isVisible())
+    // A switch of the wrap mode only moves the text, and while the notice stands for the data
+    // the hidden editor's text is not the data: neither may replace the buffer (binary data
+    // would be lost, loaded UTF-16 or ANSI bytes silently re-encoded). Which view stands for the
+    // data is kept here, not read from the widgets: the editor opens, and reports its text,
+    // before or after Qt shows the notice depending only on the order of the widgets.
+    if (mSwitchingWrap || mShownView == ShownView::Notice)
         return;
     try {
         setRawData(makeBuffer(mContainerTextArea1->AllText()));
@@ -418,6 +421,7 @@ void WindowMain::ToolBar_CloseApp()
 
 void WindowMain::ShowEditor()
 {
+    mShownView = ShownView::Editor;
     mContainerTextArea1->show();
     mContainerBinaryData1->hide();
 }
@@ -436,6 +440,7 @@ WindowMain::PreparedView WindowMain::PrepareView(const ByteBuffer &buffer, bool 
 void WindowMain::ApplyView(const PreparedView &view)
 {
     if (view.binary) {
+        mShownView = ShownView::Notice;
         mContainerTextArea1->hide();
         mContainerBinaryData1->show();
         mModel.DetectBinaryFileType();

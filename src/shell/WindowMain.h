@@ -124,6 +124,10 @@ private:
     ContainerBinaryData *mContainerBinaryData1 = nullptr;
     ContainerFooter *mContainerFooter1 = nullptr;
     bool mOpened = false;
+    // The view that stands for the data: the editor's text, or the binary-data notice. The
+    // editor from the start, whatever the widgets' visibility during the window's opening.
+    enum class ShownView { Editor, Notice };
+    ShownView mShownView = ShownView::Editor;
     // Set while the wrap toggle moves the text between the editor's areas: that text change is
     // no edit, so it must not replace the buffer.
     bool mSwitchingWrap = false;
