@@ -467,8 +467,10 @@ public:
             done = load();
         else if (roll < 28)
             done = type();
-        else if (roll < 36)
+        else if (roll < 33)
             done = paste();
+        else if (roll < 36)
+            done = cutAll();
         else if (roll < 49)
             done = encode();
         else if (roll < 64)
@@ -553,6 +555,12 @@ private:
             add(ansi);
             add(ansi + "\x81");
             add(QByteArray("plain ascii ") + char('a' + pick(26)));
+        }
+        // Around the end of the binary test's window: a low byte at position 5000 makes binary
+        // data, at 5001 (a NUL included) it is part of the text.
+        for (const char low : { '\x01', '\0' }) {
+            add(QByteArray(5000, 'a') + low + "tail");
+            add(QByteArray(5001, 'b') + low + "tail");
         }
         const QByteArray tail = randomBytes(60);
         add(QByteArray::fromHex("89504E470D0A1A0A0000000D49484452") + tail,
@@ -685,6 +693,7 @@ private:
             QStringLiteral("one\r\ntwo"), QStringLiteral("€uro"),    QStringLiteral("😀x"),
             QStringLiteral("SGVsbG8="),   QStringLiteral("%41%zz+"), QStringLiteral("=41=\r\nx"),
             QStringLiteral("\ttab "),     QStringLiteral("Ω\r\n"),   QStringLiteral("6869\r\n"),
+            QStringLiteral("a\rb"),
         };
         const QString clip = pick(4) == 0 ? randomText(30) : any(clips);
         QGuiApplication::clipboard()->setText(clip);
@@ -696,6 +705,21 @@ private:
         expectInsertion(before, clip.toUtf8(), replaceAll, "pasting");
         return QStringLiteral("paste %1%2")
             .arg(describe(clip.toUtf8()), replaceAll ? QStringLiteral(" over all") : QString());
+    }
+
+    QString cutAll()
+    {
+        if (mModel.notice)
+            return clear();
+        ContainerTextArea *editor = w().ContainerTextArea1();
+        const QByteArray before = editor->AllText();
+        editor->HandleContextmenuClick(QStringLiteral("Select All"));
+        editor->HandleContextmenuClick(QStringLiteral("Cut"));
+        expectInsertion(before, QByteArray(), true, "cutting everything");
+        const QByteArray clip = QGuiApplication::clipboard()->text().toUtf8();
+        if (clip != before && failure.isEmpty())
+            failure = QStringLiteral("the clipboard holds %1 after the cut").arg(describe(clip));
+        return QStringLiteral("cut all");
     }
 
     // Runs an encode, decode or hash command by one of the ways the toolbar offers.
