@@ -54,7 +54,7 @@ using Order = TextEncoding::ByteOrder;
 
 // Under AddressSanitizer every step costs several times as much; both runs stay within a minute.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int DefaultSteps = 1500;
+constexpr int DefaultSteps = 1200;
 #else
 constexpr int DefaultSteps = 3000;
 #endif
@@ -395,6 +395,15 @@ struct Model
     bool wrap = false;
     QString fileType; // the presumed type of binary data, where the test knows it
     QList<QByteArray> history;
+    // The editor's texts before each of the user's edits since its text was last set from code:
+    // what the editor's own undo may go back to.
+    QList<QByteArray> edits;
+
+    void setEditor(const QByteArray &text)
+    {
+        editor = text;
+        edits.clear();
+    }
 
     void snapshot()
     {
@@ -413,7 +422,7 @@ struct Model
         }
         encoding = reference::recognize(buffer);
         label = labelOf(encoding);
-        editor = shownText(buffer, encoding);
+        setEditor(shownText(buffer, encoding));
     }
 };
 
@@ -469,9 +478,11 @@ public:
             done = type();
         else if (roll < 33)
             done = paste();
-        else if (roll < 36)
+        else if (roll < 35)
             done = cutAll();
-        else if (roll < 49)
+        else if (roll < 37)
+            done = undoInEditor();
+        else if (roll < 50)
             done = encode();
         else if (roll < 64)
             done = decode();
@@ -610,7 +621,7 @@ private:
         mModel.snapshot();
         mModel.buffer = sample.bytes;
         if (isBinary(sample.bytes))
-            mModel.editor.clear();
+            mModel.setEditor(QByteArray());
         mModel.show(sample.fileType);
         expectStatus(QStringLiteral("File '") + sample.path + QStringLiteral("' loaded."));
         return QStringLiteral("load %1 (%2)").arg(sample.path, describe(sample.bytes));
@@ -618,22 +629,35 @@ private:
 
     // The editor's text after an insertion must be the text before with `inserted` put in at
     // one place (where the caret was), or `inserted` alone when everything was selected.
+    // Typed text comes one character at a time, and the editor's undo may stop between any two
+    // of them: `typed` lists the characters so that those texts count as earlier texts too.
     void expectInsertion(const QByteArray &before, const QByteArray &inserted, bool replacedAll,
-                         const char *what)
+                         const char *what, const QStringList &typed = QStringList())
     {
         const QByteArray after = w().ContainerTextArea1()->AllText();
-        bool fits = replacedAll && after == inserted;
-        if (!replacedAll && after.size() == before.size() + inserted.size()) {
+        qsizetype at = -1;
+        if (replacedAll && after == inserted) {
+            at = 0;
+        } else if (!replacedAll && after.size() == before.size() + inserted.size()) {
             qsizetype common = 0;
             while (common < before.size() && after[common] == before[common])
                 ++common;
-            for (qsizetype at = std::max<qsizetype>(0, common - inserted.size());
-                 at <= common && !fits; ++at)
-                fits = after == before.left(at) + inserted + before.mid(at);
+            for (qsizetype p = std::max<qsizetype>(0, common - inserted.size());
+                 p <= common && at < 0; ++p) {
+                if (after == before.left(p) + inserted + before.mid(p))
+                    at = p;
+            }
         }
-        if (!fits && failure.isEmpty())
+        if (at < 0 && failure.isEmpty())
             failure = QStringLiteral("%1 gave the editor text %2")
                           .arg(QLatin1String(what), describe(after));
+        mModel.edits.append(before);
+        const QByteArray kept = replacedAll ? QByteArray() : before;
+        QByteArray part;
+        for (const QString &character : typed.mid(0, typed.size() - 1)) {
+            part += character.toUtf8();
+            mModel.edits.append(kept.left(at) + part + kept.mid(at));
+        }
         mModel.editor = after;
         // Edits in the editor replace the buffer with its UTF-8 text, and nothing else.
         mModel.buffer = after;
@@ -680,7 +704,10 @@ private:
         if (replaceAll)
             area->selectEverything();
         typeInto(area, text);
-        expectInsertion(before, text.toUtf8(), replaceAll, "typing");
+        QStringList typed;
+        for (const QChar c : text)
+            typed.append(QString(c));
+        expectInsertion(before, text.toUtf8(), replaceAll, "typing", typed);
         return QStringLiteral("type \"%1\"%2")
             .arg(text, replaceAll ? QStringLiteral(" over all") : QString());
     }
@@ -720,6 +747,31 @@ private:
         if (clip != before && failure.isEmpty())
             failure = QStringLiteral("the clipboard holds %1 after the cut").arg(describe(clip));
         return QStringLiteral("cut all");
+    }
+
+    // The editor's own undo (Ctrl+Z) goes back to the text before one or more of the user's
+    // edits (typing may be merged into one step), never past a text set from code, and the
+    // buffer follows the text as after any edit.
+    QString undoInEditor()
+    {
+        if (mModel.notice)
+            return hash();
+        TextArea *area = w().ContainerTextArea1()->VisibleArea();
+        const QByteArray before = w().ContainerTextArea1()->AllText();
+        area->setFocus();
+        QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+        const QByteArray after = w().ContainerTextArea1()->AllText();
+        const qsizetype back = mModel.edits.lastIndexOf(after);
+        if (mModel.edits.isEmpty() ? after != before : back < 0) {
+            if (failure.isEmpty())
+                failure = QStringLiteral("the editor's undo gave %1").arg(describe(after));
+        } else if (back >= 0) {
+            mModel.edits.resize(back);
+        }
+        mModel.editor = after;
+        if (after != before)
+            mModel.buffer = after;
+        return QStringLiteral("undo in the editor");
     }
 
     // Runs an encode, decode or hash command by one of the ways the toolbar offers.
@@ -768,7 +820,7 @@ private:
                 failure = QStringLiteral("quoted-printable output ") + fault;
         }
         // The encoded text is always shown, and ASCII reads as UTF-8.
-        mModel.editor = mModel.buffer;
+        mModel.setEditor(mModel.buffer);
         mModel.encoding = Kind::Utf8;
         mModel.label = labelOf(mModel.encoding);
         mModel.notice = false;
@@ -831,7 +883,7 @@ private:
             emit w().Toolbar11()->Action(w().Toolbar11()->tbClear());
         mModel.snapshot();
         mModel.buffer.clear();
-        mModel.editor.clear();
+        mModel.setEditor(QByteArray());
         mModel.notice = false;
         expectStatus(QStringLiteral("All buffers cleared."));
         return QStringLiteral("clear");
@@ -867,7 +919,7 @@ private:
             : name == QLatin1String("UTF16") ? TextEncoding(Kind::Utf16, Order::BigEndian)
             : name == QLatin1String("ASCII") ? TextEncoding(Kind::Ascii)
                                              : TextEncoding(Kind::Ansi);
-        mModel.editor = shownText(textAsBytes(mModel.editor, chosen), chosen);
+        mModel.setEditor(shownText(textAsBytes(mModel.editor, chosen), chosen));
         mModel.label = name;
         return QStringLiteral("footer encoding %1").arg(name);
     }
