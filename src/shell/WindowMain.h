@@ -83,7 +83,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The shared steps of the commands: it shows what a command commits.
+    // The steps the commands share; it shows what a command commits through ApplyView.
     friend class CommandRun;
 
     void Event_Open();
