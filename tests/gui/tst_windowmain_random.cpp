@@ -682,7 +682,7 @@ private:
     QString type()
     {
         if (mModel.notice)
-            return toggleWrap(); // the editor is hidden: nobody can type into it
+            return toggleWrap();
         static const QStringList words = {
             QStringLiteral("abc"), QStringLiteral("SGk="), QStringLiteral("4142"),
             QStringLiteral("%41"), QStringLiteral("=3D"),  QStringLiteral("é"),
@@ -712,6 +712,8 @@ private:
             .arg(text, replaceAll ? QStringLiteral(" over all") : QString());
     }
 
+    // While the notice is shown nobody can reach the hidden editor: the steps that edit it do
+    // something else then.
     QString paste()
     {
         if (mModel.notice)
