@@ -1,7 +1,8 @@
-// Long random sequences of the main window's commands (load, type, paste, encode, decode, hash,
-// clear, undo, wrap, the footer's encoding choice, a restart now and then), run on the real
-// window offscreen and checked after every step against a small model of what they must leave:
-// the buffer's bytes, the editor's text, the view shown, the encoding and the undo history.
+// Long random sequences of the main window's commands (load, type, paste, cut, the editor's own
+// undo, encode, decode, hash, save, clear, undo, wrap, the footer's encoding choice, a restart
+// now and then), run on the real window offscreen and checked after every step against a small
+// model of what they must leave: the buffer's bytes, the byte count, the editor's text, the view
+// shown, the encoding and the undo history.
 //
 // The model is written apart from the program: encodings are recognised by the plain reference
 // that the recogniser's test uses and converted with Qt's QStringDecoder/QStringEncoder and a
@@ -370,6 +371,7 @@ class RandomWindow : public WindowMain
 {
 public:
     QString fileToOpen;
+    QString fileToSave;
     QStringList messages;
 
     int ShowMessage(const QString &message, const QString &, bool, const QString &,
@@ -381,7 +383,7 @@ public:
 
 protected:
     QString ChooseFileToOpen() override { return fileToOpen; }
-    QString ChooseFileToSave(const QString &) override { return QString(); }
+    QString ChooseFileToSave(const QString &) override { return fileToSave; }
 };
 
 // What the window must show after each step.
@@ -486,8 +488,10 @@ public:
             done = encode();
         else if (roll < 64)
             done = decode();
-        else if (roll < 71)
+        else if (roll < 69)
             done = hash();
+        else if (roll < 71)
+            done = save();
         else if (roll < 75)
             done = clear();
         else if (roll < 88)
@@ -875,6 +879,19 @@ private:
                           .arg(shown->tbHashValue()->toPlainText(), expected);
         shown->close();
         return QStringLiteral("hash %1 of %2").arg(selector, describe(mModel.buffer));
+    }
+
+    // Saving writes the buffer's bytes as they are and changes nothing else.
+    QString save()
+    {
+        w().fileToSave = mFolder + QStringLiteral("/saved.dat");
+        w().ToolBar_SaveFile();
+        QFile saved(w().fileToSave);
+        if (failure.isEmpty()
+            && (!saved.open(QIODevice::ReadOnly) || saved.readAll() != mModel.buffer))
+            failure = QStringLiteral("the saved file does not hold the buffer");
+        expectStatus(QStringLiteral("File successfully written."));
+        return QStringLiteral("save");
     }
 
     QString clear()
