@@ -1,13 +1,13 @@
 #include "WindowMain.h"
 
+#include "CommandRun.h"
 #include "MenuBar1.h"
 #include "Toolbar1.h"
 #include "WaitCursor.h"
 #include "WindowAbout.h"
 
+#include "core/BufferView.h"
 #include "core/CodecDispatch.h"
-#include "core/DataClassification.h"
-#include "core/EncodingRecognizer.h"
 #include "core/FileAccess.h"
 #include "core/SupportedFileTypes.h"
 #include "core/TextConverter.h"
@@ -119,8 +119,6 @@ WindowMain::~WindowMain() = default;
 void WindowMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // The views have opened by now (children are shown first), so the editor has already
-    // reported its empty text once and the first buffer exists.
     if (!mOpened) {
         mOpened = true;
         Event_Open();
@@ -151,9 +149,12 @@ void WindowMain::PlaceControls()
 void WindowMain::Event_Open()
 {
     mModel.setEncoding(TextEncoding(TextEncoding::Kind::Utf8));
-    mContainerBinaryData1->hide();
-    mContainerTextArea1->show();
+    ShowEditor();
     PlaceControls();
+    // The editor reports its empty text once when it opens, and that report stores the first
+    // buffer. It normally opened with the window; where it could not (its rectangle hidden), it
+    // opens now, so a buffer exists after start in every case.
+    mContainerTextArea1->Event_Open();
 
     const auto buildMenu = [this](QAction *item, const QList<QPair<QString, QString>> &entries) {
         auto *menu = new QMenu(this);
@@ -217,10 +218,12 @@ QList<QPair<QString, QString>> WindowMain::DecodeMenuEntries()
 void WindowMain::ContainerTextArea1_TextChanged()
 {
     HandleToolbarButtons();
-    // A switch of the wrap mode only moves the text, and while the notice is shown the hidden
-    // editor's text is not the data: neither may replace the buffer (binary data would be lost,
-    // loaded UTF-16 or ANSI bytes silently re-encoded).
-    if (mSwitchingWrap || mContainerBinaryData1->isVisible())
+    // A switch of the wrap mode only moves the text, and while the notice stands for the data
+    // the hidden editor's text is not the data: neither may replace the buffer (binary data
+    // would be lost, loaded UTF-16 or ANSI bytes silently re-encoded). Which view stands for the
+    // data is kept here, not read from the widgets: the editor opens, and reports its text,
+    // before or after Qt shows the notice depending only on the order of the widgets.
+    if (mSwitchingWrap || mShownView == ShownView::Notice)
         return;
     try {
         setRawData(makeBuffer(mContainerTextArea1->AllText()));
@@ -249,12 +252,10 @@ void WindowMain::ContainerFooter1_TextEncodingChanged(const QString &name)
     if (!encoding)
         return;
     qsizetype replaced = 0;
-    try {
-        replaced = mContainerTextArea1->SetEncoding(*encoding);
-    } catch (const std::bad_alloc &) {
-        ReportOutOfMemory(QStringLiteral("convert the text"));
+    CommandRun run(*this, CommandRun::Start::Quietly);
+    if (!run.Compute(QStringLiteral("convert the text"),
+                     [&] { replaced = mContainerTextArea1->SetEncoding(*encoding); }))
         return;
-    }
     if (replaced > 0)
         ShowStatus(ReplacedNote(replaced, *encoding).trimmed());
 }
@@ -382,11 +383,6 @@ QString WindowMain::NativePath(const QString &path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
-void WindowMain::LetPendingEventsRun()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 // ---- small shell commands -----------------------------------------------------------------------
 
 int WindowMain::AboutLeft(int mainLeft, int mainWidth, int aboutWidth)
@@ -418,24 +414,15 @@ void WindowMain::ToolBar_CloseApp()
 
 void WindowMain::ShowEditor()
 {
+    mShownView = ShownView::Editor;
     mContainerTextArea1->show();
     mContainerBinaryData1->hide();
 }
 
-WindowMain::PreparedView WindowMain::PrepareView(const ByteBuffer &buffer, bool asText)
-{
-    PreparedView view;
-    view.binary = !asText && DataClassification::IsBinaryData(buffer);
-    if (!view.binary && buffer) {
-        view.encoding = EncodingRecognizer::Recognize(*buffer);
-        view.text = TextConverter::toUtf8(*buffer, view.encoding);
-    }
-    return view;
-}
-
-void WindowMain::ApplyView(const PreparedView &view)
+void WindowMain::ApplyView(const BufferView &view)
 {
     if (view.binary) {
+        mShownView = ShownView::Notice;
         mContainerTextArea1->hide();
         mContainerBinaryData1->show();
         mModel.DetectBinaryFileType();
@@ -443,7 +430,8 @@ void WindowMain::ApplyView(const PreparedView &view)
         return;
     }
     ShowEditor();
-    mModel.ApplyEncoding(view.encoding);
+    if (view.encoding)
+        mModel.ApplyEncoding(*view.encoding);
     mContainerTextArea1->setAllText(view.text);
 }
 
@@ -453,14 +441,6 @@ ByteBuffer WindowMain::EditorTextAsBytes(qsizetype &replaced) const
         = TextConverter::fromUtf8(mContainerTextArea1->AllText(), mModel.Encoding());
     replaced = converted.replaced;
     return makeBuffer(std::move(converted.bytes));
-}
-
-void WindowMain::ReportOutOfMemory(const QString &what)
-{
-    const QString message = QStringLiteral("Not enough memory to ") + what + QLatin1Char('.');
-    ShowStatus(message);
-    ShowMessage(message, QStringLiteral("OK"), false,
-                QStringLiteral("The data, the views and the undo history are as they were."), this);
 }
 
 // ---- undo ---------------------------------------------------------------------------------------
@@ -473,20 +453,22 @@ void WindowMain::UndoStore()
 
 void WindowMain::UndoRecall()
 {
+    CommandRun run(*this, CommandRun::Start::Quietly);
     const ByteBuffer current = mModel.RawData();
     if (!mModel.UndoRecall())
         return;
-    PreparedView view;
-    try {
-        view = PrepareView(mModel.RawData(), false);
-    } catch (const std::bad_alloc &) {
+    BufferView recalled;
+    const auto prepare = [&] {
+        recalled = BufferView::Prepare(mModel.RawData());
+    };
+    const auto putBack = [&] {
         // The snapshot goes back where it was (it just left, so nothing is evicted).
         UndoManager::This().Store(mModel.RawData());
         setRawData(current);
-        ReportOutOfMemory(QStringLiteral("show the earlier data"));
+    };
+    if (!run.Compute(QStringLiteral("show the earlier data"), prepare, putBack))
         return;
-    }
-    ApplyView(view);
+    ApplyView(recalled);
     HandleToolbarButtons();
 }
 
@@ -544,16 +526,15 @@ void WindowMain::LoadFile(const QString &path)
     const QString nativePath = NativePath(path);
     ShowStatus(QStringLiteral("Loading '") + nativePath + QStringLiteral("' ..."));
     mContainerTextArea1->setEnabled(false);
-    FileReadResult read;
-    {
-        WaitCursor wait;
-        LetPendingEventsRun();
-        // The file is read before anything changes, so a file that cannot be read leaves the
-        // buffer, the views and the undo history exactly as they were.
-        read = FileAccess::ReadWholeFile(path);
-    }
+    CommandRun run(*this, CommandRun::Start::Waiting);
+    // The file is read before anything changes, so a file that cannot be read leaves the
+    // buffer, the views and the undo history exactly as they were.
+    FileReadResult read = FileAccess::ReadWholeFile(path);
+    // The editor is locked only while pending events run and the file is read: nothing below
+    // lets events run before the load has ended.
+    mContainerTextArea1->setEnabled(true);
     if (!read.ok) {
-        mContainerTextArea1->setEnabled(true);
+        run.EndWaiting();
         ShowStatus(QStringLiteral("Loading '") + nativePath + QStringLiteral("' failed."));
         ShowMessage(QStringLiteral("The file '") + nativePath
                         + QStringLiteral("' could not be loaded."),
@@ -561,25 +542,14 @@ void WindowMain::LoadFile(const QString &path)
         return;
     }
 
-    WaitCursor wait;
-    ByteBuffer loaded;
-    PreparedView view;
-    try {
-        loaded = makeBuffer(std::move(read.bytes));
-        view = PrepareView(loaded, false);
-    } catch (const std::bad_alloc &) {
-        mContainerTextArea1->setEnabled(true);
-        wait.release();
-        ReportOutOfMemory(QStringLiteral("show '") + nativePath + QLatin1Char('\''));
+    BufferView loaded;
+    if (!run.Compute(QStringLiteral("show '") + nativePath + QLatin1Char('\''),
+                     [&] { loaded = BufferView::Prepare(makeBuffer(std::move(read.bytes))); }))
         return;
-    }
-    UndoStore();
-    setRawData(loaded);
-    if (view.binary)
+    run.Commit(loaded);
+    if (loaded.binary)
         mContainerTextArea1->setAllText(QByteArray()); // the editor stays empty behind the notice
-    ApplyView(view);
     HandleToolbarButtons();
-    mContainerTextArea1->setEnabled(true);
     ShowStatus(QStringLiteral("File '") + nativePath + QStringLiteral("' loaded."));
 }
 
@@ -611,86 +581,62 @@ void WindowMain::ToolBar_SaveFile()
 
 void WindowMain::ToolBar_EncodeData(const QString &selector)
 {
-    WaitCursor wait;
-    ShowStatus(QStringLiteral("Encoding data, please wait..."));
-    LetPendingEventsRun();
-
-    // The result is worked out first; the snapshot, the buffer and the views change only once
-    // it stands, so running out of memory leaves everything as it was.
+    CommandRun run(*this, CommandRun::Start::Waiting,
+                   QStringLiteral("Encoding data, please wait..."));
     const TextEncoding textEncoding = mModel.Encoding();
     qsizetype replaced = 0;
-    ByteBuffer encoded;
-    PreparedView view;
-    try {
+    BufferView encoded;
+    const auto encode = [&] {
         const ByteBuffer input
             = mModel.IsBinaryData() ? mModel.RawData() : EditorTextAsBytes(replaced);
         std::optional<QByteArray> result
             = CodecDispatch::EncodeData(selector, input ? *input : QByteArray());
-        encoded = makeBuffer(result ? std::move(*result) : QByteArray());
         // The encoded result is always shown as text.
-        view = PrepareView(encoded, true);
-    } catch (const std::bad_alloc &) {
-        wait.release();
-        ReportOutOfMemory(QStringLiteral("encode the data"));
+        encoded = BufferView::Prepare(makeBuffer(result ? std::move(*result) : QByteArray()),
+                                      BufferView::Show::AsText);
+    };
+    if (!run.Compute(QStringLiteral("encode the data"), encode))
         return;
-    }
-    UndoStore();
-    setRawData(encoded);
-    ApplyView(view);
-    ShowEditor();
-    wait.release();
-    ShowStatus(QStringLiteral("Data successfully encoded.") + ReplacedNote(replaced, textEncoding));
+    run.Commit(encoded);
+    run.Finish(QStringLiteral("Data successfully encoded.") + ReplacedNote(replaced, textEncoding));
 }
 
 void WindowMain::ToolBar_DecodeData(const QString &selector)
 {
-    WaitCursor wait;
-    ShowStatus(QStringLiteral("Decoding data, please wait..."));
-    LetPendingEventsRun();
-
-    // Text the decoder cannot read is an error, not a success, and so is running out of memory:
-    // either way the buffer, the views, the encoding and the undo history stay as they were
-    // (the snapshot is taken only once the result stands).
-    DecodeResult decoded;
-    ByteBuffer buffer;
-    PreparedView view;
-    try {
-        decoded = CodecDispatch::DecodeData(selector, mContainerTextArea1->AllText());
-        if (decoded.ok()) {
-            buffer = makeBuffer(std::move(decoded.bytes));
-            view = PrepareView(buffer, false);
-        }
-    } catch (const std::bad_alloc &) {
-        wait.release();
-        ReportOutOfMemory(QStringLiteral("decode the data"));
+    CommandRun run(*this, CommandRun::Start::Waiting,
+                   QStringLiteral("Decoding data, please wait..."));
+    // Text the decoder cannot read is an error, not a success: the buffer, the views, the
+    // encoding and the undo history stay as they were.
+    DecodeResult result;
+    BufferView decoded;
+    const auto decode = [&] {
+        result = CodecDispatch::DecodeData(selector, mContainerTextArea1->AllText());
+        if (result.ok())
+            decoded = BufferView::Prepare(makeBuffer(std::move(result.bytes)));
+    };
+    if (!run.Compute(QStringLiteral("decode the data"), decode))
+        return;
+    if (!result.ok()) {
+        run.Finish(QStringLiteral("Data could not be decoded: ") + result.error);
         return;
     }
-    if (!decoded.ok()) {
-        wait.release();
-        ShowStatus(QStringLiteral("Data could not be decoded: ") + decoded.error);
-        return;
-    }
-    UndoStore();
-    setRawData(buffer);
-    ApplyView(view);
-    wait.release();
-    ShowStatus(QStringLiteral("Data successfully decoded."));
+    run.Commit(decoded);
+    run.Finish(QStringLiteral("Data successfully decoded."));
 }
 
 void WindowMain::ToolBar_HashData(const QString &selector)
 {
-    LetPendingEventsRun();
+    CommandRun run(*this, CommandRun::Start::LettingEventsRun);
     const TextEncoding textEncoding = mModel.Encoding();
     qsizetype replaced = 0;
     ByteBuffer input;
     std::optional<QByteArray> digest;
-    try {
+    const auto hash = [&] {
         input = mModel.IsBinaryData() ? mModel.RawData() : EditorTextAsBytes(replaced);
         digest = CodecDispatch::HashData(selector, input ? *input : QByteArray());
-    } catch (const std::bad_alloc &) {
-        ReportOutOfMemory(QStringLiteral("compute the hash value"));
+    };
+    if (!run.Compute(QStringLiteral("compute the hash value"), hash))
         return;
-    }
     // A digest that could not be computed (an algorithm the crypto library does not offer) is
     // said so, not shown as an empty value.
     if (!digest) {
@@ -707,9 +653,7 @@ void WindowMain::ToolBar_HashData(const QString &selector)
 
 void WindowMain::ToolBar_Clear()
 {
-    UndoStore();
-    setRawData(nullptr);
-    mContainerTextArea1->setAllText(QByteArray());
-    ShowEditor();
-    ShowStatus(QStringLiteral("All buffers cleared."));
+    CommandRun run(*this, CommandRun::Start::Quietly);
+    run.Commit(BufferView::Cleared());
+    run.Finish(QStringLiteral("All buffers cleared."));
 }

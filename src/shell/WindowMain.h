@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QString>
 
+struct BufferView;
 class ContainerBinaryData;
 class ContainerFooter;
 class ContainerTextArea;
@@ -82,6 +83,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The steps the commands share; it shows what a command commits through ApplyView.
+    friend class CommandRun;
+
     void Event_Open();
     void Rectangle1_Open();
     void ContainerTextArea1_TextChanged();
@@ -95,25 +99,13 @@ private:
 
     void PlaceControls();
 
-    // What showing a buffer takes, worked out before anything changes: a command that runs
-    // out of memory on large data then stops with everything as it was.
-    struct PreparedView
-    {
-        bool binary = false;
-        TextEncoding encoding;
-        QByteArray text; // the editor's text (UTF-8) for text data
-    };
-    // Binary data gets the notice, text its recognised encoding; `asText` shows any data as text.
-    static PreparedView PrepareView(const ByteBuffer &buffer, bool asText);
-    // Shows a prepared buffer: the notice with the presumed file type, or the text.
-    void ApplyView(const PreparedView &view);
+    // Shows a prepared buffer: the notice with the presumed file type, or the text (in its
+    // recognised encoding, which becomes the current one).
+    void ApplyView(const BufferView &view);
     void ShowEditor();
     // The editor's text converted into the current encoding; `replaced` counts the characters
     // that encoding could not hold.
     ByteBuffer EditorTextAsBytes(qsizetype &replaced) const;
-    void ReportOutOfMemory(const QString &what);
-    // Lets paint and other non-input events run inside a command without starting another one.
-    void LetPendingEventsRun();
     static QString ReplacedNote(qsizetype replaced, const TextEncoding &encoding);
     static QString NativePath(const QString &path);
 
@@ -124,6 +116,10 @@ private:
     ContainerBinaryData *mContainerBinaryData1 = nullptr;
     ContainerFooter *mContainerFooter1 = nullptr;
     bool mOpened = false;
+    // The view that stands for the data: the editor's text, or the binary-data notice. The
+    // editor from the start, whatever the widgets' visibility during the window's opening.
+    enum class ShownView { Editor, Notice };
+    ShownView mShownView = ShownView::Editor;
     // Set while the wrap toggle moves the text between the editor's areas: that text change is
     // no edit, so it must not replace the buffer.
     bool mSwitchingWrap = false;

@@ -1,3 +1,4 @@
+#include "../support/EncodingReference.h"
 #include "core/EncodingRecognizer.h"
 
 #include <QFile>

@@ -392,6 +392,13 @@ void TestContainerTextArea::clipboardOperations_data()
     QTest::newRow("copy with NUL")
         << "COPY" << QByteArray("a\0b", 3) << 0 << 3 << "x" << QByteArray("a\0b", 3)
         << QString::fromUtf8("a\0b", 3) << false;
+    // A byte-order mark at the start of the selection is a character like any other.
+    const QByteArray marked = utf8("\xEF\xBB\xBFhi");
+    const QString markedText = QChar(0xFEFF) + QStringLiteral("hi");
+    QTest::newRow("copy a leading byte-order mark")
+        << "Copy" << marked << 0 << 5 << "x" << marked << markedText << false;
+    QTest::newRow("cut a leading byte-order mark")
+        << "Cut" << marked << 0 << 5 << "x" << QByteArray() << markedText << true;
     QTest::newRow("cut selection")
         << "Cut" << text << 0 << 3 << "x" << utf8("llo w\xC3\xB6rld") << he << true;
     QTest::newRow("cut backwards selection")

@@ -170,6 +170,46 @@ private slots:
         QCOMPARE(w().centralWidget()->size(), QSize(632, 400));
     }
 
+    void theFirstBufferExistsWhateverOrderTheViewsOpenIn_data()
+    {
+        QTest::addColumn<QString>("arrangement");
+        QTest::newRow("notice shown before the editor") << QStringLiteral("notice first");
+        QTest::newRow("editor hidden until the window opens") << QStringLiteral("editor hidden");
+        QTest::newRow("editor's rectangle hidden") << QStringLiteral("rectangle hidden");
+    }
+
+    void theFirstBufferExistsWhateverOrderTheViewsOpenIn()
+    {
+        QFETCH(QString, arrangement);
+        TestWindow window;
+        QVERIFY(!window.RawData());
+        if (arrangement == QLatin1String("notice first"))
+            window.ContainerBinaryData1()->lower(); // Qt shows a widget's children in this order
+        else if (arrangement == QLatin1String("editor hidden"))
+            window.ContainerTextArea1()->hide();
+        else
+            window.Rectangle1()->hide();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QVERIFY(window.RawData());
+        QCOMPARE(window.RawData()->size(), 0);
+        QVERIFY(window.ContainerBinaryData1()->isHidden());
+        QVERIFY(!window.ContainerTextArea1()->isHidden());
+        // The editor has opened and reported its text once: the buttons are computed.
+        QCOMPARE(window.ContainerTextArea1()->VisibleArea(),
+                 window.ContainerTextArea1()->TextArea1h());
+        QVERIFY(!window.Toolbar11()->tbUndo()->isEnabled());
+
+        // Typing and clearing work on that buffer as after a plain start.
+        window.ContainerTextArea1()->VisibleArea()->setFocus();
+        QTest::keyClicks(window.ContainerTextArea1()->VisibleArea(), QStringLiteral("ab"));
+        QCOMPARE(*window.RawData(), QByteArray("ab"));
+        window.ToolBar_Clear();
+        window.ToolBar_Undo();
+        QCOMPARE(*window.RawData(), QByteArray("ab"));
+    }
+
     void dropDownMenusCarryTheSelectors()
     {
         Toolbar1 *bar = w().Toolbar11();

@@ -1,0 +1,24 @@
+#include "BufferView.h"
+
+#include "DataClassification.h"
+#include "EncodingRecognizer.h"
+#include "TextConverter.h"
+
+BufferView BufferView::Prepare(ByteBuffer buffer, Show show)
+{
+    BufferView view;
+    view.binary = show == Show::AsData && DataClassification::IsBinaryData(buffer);
+    if (!view.binary && buffer) {
+        view.encoding = EncodingRecognizer::Recognize(*buffer);
+        view.text = TextConverter::toUtf8(*buffer, *view.encoding);
+    }
+    view.buffer = std::move(buffer);
+    return view;
+}
+
+BufferView BufferView::Cleared()
+{
+    BufferView view;
+    view.buffer = makeBuffer(QByteArray());
+    return view;
+}
