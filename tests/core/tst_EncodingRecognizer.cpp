@@ -1,4 +1,3 @@
-#include "../support/EncodingReference.h"
 #include "core/EncodingRecognizer.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "core/BufferView.h"
 #include "core/UndoManager.h"
 #include "shell/CommandRun.h"
-#include "shell/SupportedFileTypes.h"
+#include "core/SupportedFileTypes.h"
 #include "shell/Toolbar1.h"
 #include "shell/WindowMain.h"
 #include "views/ContainerBinaryData.h"

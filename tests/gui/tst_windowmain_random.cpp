@@ -17,7 +17,7 @@
 #include "../support/EncodingReference.h"
 #include "core/TextEncoding.h"
 #include "core/UndoManager.h"
-#include "shell/SupportedFileTypes.h"
+#include "core/SupportedFileTypes.h"
 #include "shell/Toolbar1.h"
 #include "shell/WindowMain.h"
 #include "views/ContainerBinaryData.h"
