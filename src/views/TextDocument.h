@@ -1,0 +1,67 @@
+#pragma once
+
+#include "LineIndex.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QObject>
+
+// The text of one editor area: its UTF-8 bytes, held once, with the index of its lines and the
+// history of the user's edits. Moving a document between areas moves this object, never the
+// text.
+//
+// bytes() hands out the text itself (implicitly shared, no copy); a later edit leaves a copy
+// taken before it unchanged. Text from setText() is kept byte for byte: NUL and every other
+// control character, "\r\n", a lone "\r", no final newline, even bytes that are not UTF-8.
+class TextDocument : public QObject
+{
+    Q_OBJECT
+public:
+    // How an edit joins the undo history: consecutive Typing edits that continue one another
+    // (the next one starts where the previous ended, or is a Backspace/Delete next to it) are
+    // undone as one step; any other kind, a caret move in between, or breakUndoGroup() starts
+    // a new step.
+    enum class EditKind { Typing, Deleting, Other };
+
+    explicit TextDocument(QObject *parent = nullptr);
+
+    const QByteArray &bytes() const;
+    qsizetype size() const;
+    bool isEmpty() const;
+
+    // Replaces the whole text from code. The history is cleared; no undo step is made.
+    void setText(QByteArray utf8);
+
+    // The user's edit: `removed` bytes at `position` are replaced by `text`. Positions are byte
+    // offsets; callers keep them on character boundaries.
+    void replace(qsizetype position, qsizetype removed, QByteArrayView text, EditKind kind);
+    // Closes the current undo step, so the next edit starts a new one.
+    void breakUndoGroup();
+
+    bool canUndo() const;
+    bool canRedo() const;
+    // Takes back (or redoes) one step. Returns the byte range the step left as the text it
+    // touched, so that the view can place the caret and selection as editors do: after undo,
+    // the restored text selected or the caret where the removed text was.
+    struct Range { qsizetype start = 0; qsizetype end = 0; };
+    Range undo();
+    Range redo();
+
+    const LineIndex &lines() const;
+
+    // Offsets in UTF-16 code units (what QString and Qt's accessibility count in) against byte
+    // offsets. Counted from checkpoints kept lazily through the text, so asking near the caret
+    // of a huge text does not count from its start each time. Bytes that are not UTF-8 count as
+    // one unit each (U+FFFD).
+    qsizetype utf16Offset(qsizetype byteOffset) const;
+    qsizetype byteOffset(qsizetype utf16Offset) const;
+    qsizetype utf16Size() const;
+
+signals:
+    // The text changed: `removed` bytes at `position` were replaced by `added` bytes. Emitted
+    // for setText() too (position 0, the old size removed, the new size added), after the line
+    // index already shows the new text.
+    void changed(qsizetype position, qsizetype removed, qsizetype added);
+    // canUndo() or canRedo() may have changed.
+    void undoStateChanged();
+};
