@@ -36,4 +36,16 @@ public:
     qsizetype lineOf(qsizetype position) const;
     // Whether the whole text has been scanned (lineCount() is then O(1)).
     bool complete() const;
+
+private:
+    qsizetype textSize() const;
+    // Scans on until at least `position` bytes are known (a whole chunk at a time).
+    void scanTo(qsizetype position) const;
+    // Scans on until `line` and the start of the line after it are known, or the text ends.
+    void scanToLine(qsizetype line) const;
+
+    const QByteArray *mText = nullptr;
+    // The starts of the lines found so far: every start in [0, mScanned], in order; the first is 0.
+    mutable std::vector<qsizetype> mStarts { 0 };
+    mutable qsizetype mScanned = 0;
 };
