@@ -13,22 +13,23 @@ namespace {
 // Questions about lines far ahead are answered by scanning this much at once, so that walking
 // a text line by line does not start the search again for every line.
 constexpr qsizetype ScanChunk = qsizetype(1) << 20;
+// A line start is marked when the last mark is this many lines or bytes behind it: finding a
+// start between marks scans less than MarkBytes, and the marks of 100 MB of short lines take
+// a few hundred KiB instead of eight bytes a line.
+constexpr qsizetype MarkLines = 128;
+constexpr qsizetype MarkBytes = 8192;
 
-// The byte at `i` is '\n' or '\r': records the start of the line it ends, unless it is the
-// '\r' of a "\r\n" pair, whose '\n' ends the line. The pair's second byte may lie past the
-// scanned range: looking at it keeps a pair split by a scan boundary one terminator.
-inline void terminatorAt(const char *data, qsizetype size, qsizetype i,
-                         std::vector<qsizetype> &starts)
+// Calls `found` with the start of every line ended by a terminator in bytes [from, to) of the
+// text. The '\r' of a "\r\n" pair does not end its line, the '\n' does; the pair's second byte
+// may lie past `to`, so a pair split by a scan boundary stays one terminator.
+template<typename Found>
+void forEachLineStart(const char *data, qsizetype size, qsizetype from, qsizetype to, Found &&found)
 {
-    if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
-        return;
-    starts.push_back(i + 1);
-}
-
-// Appends the start of every line ended by a terminator in bytes [from, to) of the text.
-void appendLineStarts(const char *data, qsizetype size, qsizetype from, qsizetype to,
-                      std::vector<qsizetype> &starts)
-{
+    auto terminatorAt = [&](qsizetype i) {
+        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
+            return;
+        found(i + 1);
+    };
     qsizetype i = from;
 #ifdef __SSE2__
     // 32 bytes a round: one mask bit per byte that is '\n' or '\r'; lines of ordinary length
@@ -43,12 +44,12 @@ void appendLineStarts(const char *data, qsizetype size, qsizetype from, qsizetyp
         const auto high = std::uint32_t(std::uint16_t(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)))));
         for (std::uint32_t mask = low | (high << 16); mask != 0; mask &= mask - 1)
-            terminatorAt(data, size, i + std::countr_zero(mask), starts);
+            terminatorAt(i + std::countr_zero(mask));
     }
 #endif
     for (; i < to; ++i) {
         if (data[i] == '\n' || data[i] == '\r')
-            terminatorAt(data, size, i, starts);
+            terminatorAt(i);
     }
 }
 
@@ -57,8 +58,10 @@ void appendLineStarts(const char *data, qsizetype size, qsizetype from, qsizetyp
 void LineIndex::reset(const QByteArray *text)
 {
     mText = text;
-    mStarts.assign(1, 0);
+    mMarks.assign(1, Mark());
+    mLines = 1;
     mScanned = 0;
+    mCachedMark = NoMark;
 }
 
 void LineIndex::edited(qsizetype position, qsizetype removed, qsizetype added)
@@ -68,55 +71,71 @@ void LineIndex::edited(qsizetype position, qsizetype removed, qsizetype added)
     // a "\r\n" split or joined at either edge.
     if (position > mScanned)
         return;
+    mCachedMark = NoMark;
     const qsizetype from = std::max<qsizetype>(position - 1, 0);
-    const auto firstChanged = std::upper_bound(mStarts.begin(), mStarts.end(), from);
+    const std::size_t first = markOfByte(from);
+    const Mark base = mMarks[first];
+    const qsizetype startsBefore = startsAfter(base, from);
+
     if (position + removed >= mScanned) {
         // The edit reaches past what is known: keep what lies before it, scan the rest lazily.
-        mStarts.erase(firstChanged, mStarts.end());
+        mMarks.resize(first + 1);
+        mLines = base.line + 1 + startsBefore;
         mScanned = from;
         return;
     }
-    const auto lastChanged = std::upper_bound(firstChanged, mStarts.end(), position + removed + 1);
-    std::vector<qsizetype> found;
-    appendLineStarts(mText->constData(), textSize(), from, position + added + 1, found);
+
+    // The old starts to find again: those up to one past the edit, and on to the next mark
+    // the ones a scan from the mark before it would reach.
+    const qsizetype editEnd = position + removed + 1;
+    const auto next
+        = std::size_t(std::upper_bound(mMarks.begin(), mMarks.end(), editEnd,
+                                       [](qsizetype byte, const Mark &m) { return byte < m.byte; })
+                      - mMarks.begin());
+    const qsizetype limit = next < mMarks.size() ? mMarks[next].byte - 1 : mScanned;
+    const qsizetype oldEnd
+        = std::max(editEnd, std::min(limit, mMarks[next - 1].byte + MarkBytes - 1));
+    const qsizetype oldLinesAfter = next < mMarks.size() ? mMarks[next].line : mLines;
+    const qsizetype oldLines = mLines;
 
     const qsizetype delta = added - removed;
-    if (delta != 0) {
-        for (auto it = lastChanged; it != mStarts.end(); ++it)
-            *it += delta;
-    }
-    const auto oldCount = lastChanged - firstChanged;
-    const auto newCount = qsizetype(found.size());
-    const auto at = firstChanged - mStarts.begin();
-    if (newCount > oldCount)
-        mStarts.insert(lastChanged, newCount - oldCount, 0);
-    else if (newCount < oldCount)
-        mStarts.erase(firstChanged + newCount, lastChanged);
-    std::copy(found.begin(), found.end(), mStarts.begin() + at);
+    std::vector<Mark> after(mMarks.begin() + qsizetype(next), mMarks.end());
+    mMarks.resize(first + 1);
+    mLines = base.line + 1 + startsBefore;
+    forEachLineStart(mText->constData(), textSize(), from, oldEnd + delta,
+                     [this](qsizetype start) { found(start); });
+    const qsizetype lineDelta = mLines - oldLinesAfter;
+    for (const Mark &mark : after)
+        mMarks.push_back({ mark.line + lineDelta, mark.byte + delta });
+    if (!after.empty())
+        mLines = oldLines + lineDelta;
     mScanned += delta;
 }
 
 qsizetype LineIndex::lineCount() const
 {
     scanTo(textSize());
-    return qsizetype(mStarts.size());
+    return mLines;
 }
 
 qsizetype LineIndex::lineStart(qsizetype line) const
 {
     scanToLine(line);
-    const auto last = qsizetype(mStarts.size()) - 1;
-    return mStarts[std::size_t(std::clamp<qsizetype>(line, 0, last))];
+    line = std::clamp<qsizetype>(line, 0, mLines - 1);
+    const std::size_t mark = markOfLine(line);
+    const std::vector<qsizetype> &starts = segment(mark);
+    const auto index = std::size_t(line - mMarks[mark].line);
+    return index < starts.size() ? starts[index] : starts.back();
 }
 
 qsizetype LineIndex::lineEnd(qsizetype line) const
 {
     scanToLine(line);
-    line = std::clamp<qsizetype>(line, 0, qsizetype(mStarts.size()) - 1);
-    if (std::size_t(line) + 1 >= mStarts.size())
+    line = std::clamp<qsizetype>(line, 0, mLines - 1);
+    if (line + 1 >= mLines)
         return textSize(); // the last line has no terminator
-    const qsizetype start = mStarts[std::size_t(line)];
-    qsizetype end = mStarts[std::size_t(line) + 1] - 1;
+    const qsizetype start = lineStart(line);
+    qsizetype end = lineStart(line + 1) - 1;
     const char *data = mText->constData();
     if (data[end] == '\n' && end > start && data[end - 1] == '\r')
         --end;
@@ -126,18 +145,18 @@ qsizetype LineIndex::lineEnd(qsizetype line) const
 qsizetype LineIndex::lineNextStart(qsizetype line) const
 {
     scanToLine(line);
-    line = std::clamp<qsizetype>(line, 0, qsizetype(mStarts.size()) - 1);
-    if (std::size_t(line) + 1 >= mStarts.size())
-        return textSize();
-    return mStarts[std::size_t(line) + 1];
+    line = std::clamp<qsizetype>(line, 0, mLines - 1);
+    return line + 1 < mLines ? lineStart(line + 1) : textSize();
 }
 
 qsizetype LineIndex::lineOf(qsizetype position) const
 {
     position = std::clamp<qsizetype>(position, 0, textSize());
     scanTo(position);
-    const auto after = std::upper_bound(mStarts.begin(), mStarts.end(), position);
-    return qsizetype(after - mStarts.begin()) - 1;
+    const std::size_t mark = markOfByte(position);
+    const std::vector<qsizetype> &starts = segment(mark);
+    const auto after = std::upper_bound(starts.begin(), starts.end(), position);
+    return mMarks[mark].line + qsizetype(after - starts.begin()) - 1;
 }
 
 bool LineIndex::complete() const
@@ -156,13 +175,60 @@ void LineIndex::scanTo(qsizetype position) const
     if (position <= mScanned || mScanned >= size)
         return;
     const qsizetype to = std::min(size, std::max(position, mScanned + ScanChunk));
-    appendLineStarts(mText->constData(), size, mScanned, to, mStarts);
+    forEachLineStart(mText->constData(), size, mScanned, to,
+                     [this](qsizetype start) { found(start); });
     mScanned = to;
+    mCachedMark = NoMark;
 }
 
 void LineIndex::scanToLine(qsizetype line) const
 {
     // lineEnd() and lineNextStart() need the start of the line after `line` too.
-    while (qsizetype(mStarts.size()) < line + 2 && !complete())
+    while (mLines < line + 2 && !complete())
         scanTo(mScanned + ScanChunk);
+}
+
+void LineIndex::found(qsizetype start) const
+{
+    const Mark &last = mMarks.back();
+    if (mLines - last.line >= MarkLines || start - last.byte >= MarkBytes)
+        mMarks.push_back({ mLines, start });
+    ++mLines;
+}
+
+qsizetype LineIndex::startsAfter(const Mark &mark, qsizetype end) const
+{
+    // Past the mark no start lies MarkBytes or more away before the next mark.
+    qsizetype count = 0;
+    forEachLineStart(mText->constData(), textSize(), mark.byte,
+                     std::min(end, mark.byte + MarkBytes - 1), [&count](qsizetype) { ++count; });
+    return count;
+}
+
+const std::vector<qsizetype> &LineIndex::segment(std::size_t index) const
+{
+    if (mCachedMark == index)
+        return mCachedStarts;
+    const Mark &mark = mMarks[index];
+    const qsizetype limit = index + 1 < mMarks.size() ? mMarks[index + 1].byte - 1 : mScanned;
+    mCachedStarts.assign(1, mark.byte);
+    forEachLineStart(mText->constData(), textSize(), mark.byte,
+                     std::min(limit, mark.byte + MarkBytes - 1),
+                     [this](qsizetype start) { mCachedStarts.push_back(start); });
+    mCachedMark = index;
+    return mCachedStarts;
+}
+
+std::size_t LineIndex::markOfLine(qsizetype line) const
+{
+    const auto after = std::upper_bound(mMarks.begin(), mMarks.end(), line,
+                                        [](qsizetype l, const Mark &m) { return l < m.line; });
+    return std::size_t(after - mMarks.begin()) - 1;
+}
+
+std::size_t LineIndex::markOfByte(qsizetype position) const
+{
+    const auto after = std::upper_bound(mMarks.begin(), mMarks.end(), position,
+                                        [](qsizetype b, const Mark &m) { return b < m.byte; });
+    return std::size_t(after - mMarks.begin()) - 1;
 }
