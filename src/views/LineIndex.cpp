@@ -85,13 +85,10 @@ void LineIndex::edited(qsizetype position, qsizetype removed, qsizetype added)
         return;
     }
 
-    // The old starts to find again: those up to one past the edit, and on to the next mark
-    // the ones a scan from the mark before it would reach.
+    // The old starts to find again: those up to one past the edit, and those after it up to
+    // the next mark wholly after it, which lie within MarkBytes of the mark before them.
     const qsizetype editEnd = position + removed + 1;
-    const auto next
-        = std::size_t(std::upper_bound(mMarks.begin(), mMarks.end(), editEnd,
-                                       [](qsizetype byte, const Mark &m) { return byte < m.byte; })
-                      - mMarks.begin());
+    const std::size_t next = markOfByte(editEnd) + 1;
     const qsizetype limit = next < mMarks.size() ? mMarks[next].byte - 1 : mScanned;
     const qsizetype oldEnd
         = std::max(editEnd, std::min(limit, mMarks[next - 1].byte + MarkBytes - 1));
