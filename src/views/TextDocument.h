@@ -82,7 +82,7 @@ private:
     void replaceAll(QByteArray text);
     // Applies one history step's change (`before` at `position` becomes `after`).
     Range applyStep(qsizetype position, const QByteArray &before, const QByteArray &after);
-    // Emits undoStateChanged() when the history's state differs from `canUndo`/`canRedo`.
+    // Emits undoStateChanged() when canUndo() or canRedo() differs from before the change.
     void notifyUndoState(bool couldUndo, bool couldRedo);
 
     QByteArray mText;
