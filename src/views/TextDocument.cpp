@@ -1,5 +1,7 @@
 #include "TextDocument.h"
 
+#include "core/LargeAllocation.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -161,9 +163,7 @@ void TextDocument::edit(qsizetype position, qsizetype removed, QByteArrayView te
     } else {
         // Someone holds the old text: the new one is built once, straight from its parts, with
         // room to type on.
-        QByteArray next;
-        next.reserve(newSize + newSize / 8 + 64);
-        next.resize(newSize);
+        QByteArray next = LargeAllocation::uninitialized(newSize, newSize + newSize / 8 + 64);
         char *data = next.data();
         copyBytes(data, mText.constData(), position);
         copyBytes(data + position, text.data(), added);
