@@ -1,6 +1,6 @@
 #include "Base64Codec.h"
 
-#include "OutputBuffer.h"
+#include "LargeAllocation.h"
 
 #include "ByteText.h"
 
@@ -97,7 +97,7 @@ QByteArray Base64Codec::encode(QByteArrayView bytes)
         return {};
     const qsizetype chars = (n + 2) / 3 * 4;
     const qsizetype lines = (chars + LineLength - 1) / LineLength;
-    QByteArray result = OutputBuffer::allocate(chars + lines - 1);
+    QByteArray result = LargeAllocation::uninitialized(chars + lines - 1);
 
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
     const unsigned char *const end = in + n;
@@ -142,7 +142,7 @@ DecodeResult Base64Codec::decode(QByteArrayView text)
     // A byte-order mark before the text (it stays in the text when a file that has one is
     // shown) is not part of the encoded data.
     p += ByteText::byteOrderMarkLength(text);
-    result.bytes = OutputBuffer::allocate(n / 4 * 3 + 3);
+    result.bytes = LargeAllocation::uninitialized(n / 4 * 3 + 3);
     char *const outBegin = result.bytes.data();
     char *out = outBegin;
 

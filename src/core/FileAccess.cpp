@@ -1,5 +1,7 @@
 #include "FileAccess.h"
 
+#include "LargeAllocation.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -334,7 +336,7 @@ FileReadResult FileAccess::ReadWholeFile(const QString &path)
         }
         // Read the size the file claims, then go on until the end: a file may grow while it is
         // read, and some (such as those under /proc) claim a size of 0.
-        QByteArray bytes(qsizetype(opened.st_size), Qt::Uninitialized);
+        QByteArray bytes = LargeAllocation::uninitialized(qsizetype(opened.st_size));
         qint64 filled = readFully(fd.get(), bytes.data(), bytes.size());
         if (filled == bytes.size()) {
             QByteArray more(ProbeSize, Qt::Uninitialized);

@@ -1,7 +1,7 @@
 #include "HexCodec.h"
 
 #include "HexDigits.h"
-#include "OutputBuffer.h"
+#include "LargeAllocation.h"
 
 #include "ByteText.h"
 
@@ -82,7 +82,7 @@ QByteArray HexCodec::encode(QByteArrayView bytes)
     const qsizetype n = bytes.size();
     if (n == 0)
         return {};
-    QByteArray result = OutputBuffer::allocate(2 * n);
+    QByteArray result = LargeAllocation::uninitialized(2 * n);
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
     const unsigned char *const end = in + n;
     char *out = result.data();
@@ -108,7 +108,7 @@ DecodeResult HexCodec::decode(QByteArrayView text)
     // A byte-order mark before the text (it stays in the text when a file that has one is
     // shown) is not part of the encoded data.
     p += ByteText::byteOrderMarkLength(text);
-    result.bytes = OutputBuffer::allocate(n / 2 + 1);
+    result.bytes = LargeAllocation::uninitialized(n / 2 + 1);
     char *const outBegin = result.bytes.data();
     char *out = outBegin;
 

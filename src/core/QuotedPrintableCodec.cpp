@@ -1,7 +1,7 @@
 #include "QuotedPrintableCodec.h"
 
 #include "HexDigits.h"
-#include "OutputBuffer.h"
+#include "LargeAllocation.h"
 
 #include <array>
 #include <cstdint>
@@ -44,7 +44,7 @@ QByteArray QuotedPrintableCodec::encode(QByteArrayView bytes)
         return {};
     // At worst every byte becomes =XX; a soft break comes after at least 73 characters.
     const qsizetype worst = 3 * n;
-    QByteArray result = OutputBuffer::allocate(worst + 2 * (worst / 73 + 1));
+    QByteArray result = LargeAllocation::uninitialized(worst + 2 * (worst / 73 + 1));
 
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const unsigned char *const end = p + n;
@@ -114,7 +114,7 @@ DecodeResult QuotedPrintableCodec::decode(QByteArrayView text)
 
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const unsigned char *const end = p + n;
-    result.bytes = OutputBuffer::allocate(n);
+    result.bytes = LargeAllocation::uninitialized(n);
     char *const outBegin = result.bytes.data();
     char *out = outBegin;
 

@@ -1,5 +1,6 @@
 #include "TextConverter.h"
 
+#include "LargeAllocation.h"
 #include "Utf8Scanner.h"
 
 #include <cstring>
@@ -89,7 +90,7 @@ class Output
 {
 public:
     explicit Output(qsizetype room)
-        : mBytes(room, Qt::Uninitialized)
+        : mBytes(LargeAllocation::uninitialized(room))
     {
     }
     char *begin() { return mBytes.data(); }

@@ -1,7 +1,7 @@
 #include "UrlCodec.h"
 
 #include "HexDigits.h"
-#include "OutputBuffer.h"
+#include "LargeAllocation.h"
 
 #include <array>
 #include <cstdint>
@@ -49,7 +49,7 @@ QByteArray UrlCodec::encode(QByteArrayView bytes)
     if (n == 0)
         return {};
     // One spare byte for the four-byte copy of the last byte.
-    QByteArray result = OutputBuffer::allocate(3 * n + 1);
+    QByteArray result = LargeAllocation::uninitialized(3 * n + 1);
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
     const unsigned char *const end = in + n;
     char *const outBegin = result.data();
@@ -72,7 +72,7 @@ DecodeResult UrlCodec::decode(QByteArrayView text)
 
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const unsigned char *const end = p + n;
-    result.bytes = OutputBuffer::allocate(n);
+    result.bytes = LargeAllocation::uninitialized(n);
     char *const outBegin = result.bytes.data();
     char *out = outBegin;
     while (p != end) {
