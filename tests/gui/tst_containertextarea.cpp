@@ -415,6 +415,9 @@ void TestContainerTextArea::clipboardOperations_data()
         << QString::fromUtf8("\xE2\x82\xAC") << true;
     QTest::newRow("paste at caret")
         << "paste" << utf8("ab") << 1 << 1 << "XY" << utf8("aXYb") << "XY" << true;
+    QTest::newRow("paste keeps CR LF and a lone CR")
+        << "Paste" << utf8("ab") << 1 << 1 << "x\r\ny\rz" << utf8("ax\r\ny\rzb") << "x\r\ny\rz"
+        << true;
     QTest::newRow("paste text with NUL") << "Paste" << utf8("ab") << 2 << 2
                                          << QString::fromUtf8("1\0"
                                                               "2",

@@ -1,8 +1,11 @@
 #include "views/TextArea.h"
 
+#include "shell/MenuBar1.h"
 #include "views/TextDocument.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QClipboard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -34,7 +37,42 @@ private slots:
     void offersEditableTextToAccessibility();
     void screenReaderStartingLaterGetsTheText();
     void selectionShownOnlyWithFocus();
+    void pasteInsertsClipboardTextExactly_data();
+    void pasteInsertsClipboardTextExactly();
 };
+
+void TestTextArea::pasteInsertsClipboardTextExactly_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("Ctrl+V") << QStringLiteral("key");
+    QTest::newRow("Edit menu") << QStringLiteral("menu");
+    QTest::newRow("paste()") << QStringLiteral("call");
+}
+
+void TestTextArea::pasteInsertsClipboardTextExactly()
+{
+    // Windows line ends and a lone CR are the user's bytes: every paste route keeps them.
+    QFETCH(QString, route);
+    const auto area = shownArea(QByteArray("[]"));
+    QApplication::setActiveWindow(area.get());
+    area->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(area.get()));
+    area->setSelection(1, 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("a\r\nb\rc\u00e9"));
+    QSignalSpy changed(area.get(), &TextArea::userTextChanged);
+
+    if (route == QLatin1String("key"))
+        QTest::keyClick(area.get(), Qt::Key_V, Qt::ControlModifier);
+    else if (route == QLatin1String("menu"))
+        MenuBar1::Instance()->item(QStringLiteral("EditPaste"))->trigger();
+    else
+        area->paste();
+
+    QCOMPARE(area->bytes(), QByteArray("[a\r\nb\rc\xC3\xA9]"));
+    QCOMPARE(area->caretPosition(), qsizetype(9));
+    QCOMPARE(changed.count(), 1);
+    delete MenuBar1::Instance();
+}
 
 void TestTextArea::selectionShownOnlyWithFocus()
 {
