@@ -13,6 +13,7 @@
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -514,6 +516,10 @@ void TextArea::applySelection(qsizetype anchor, qsizetype caret, bool keepColumn
     if (mFocused)
         restartBlink();
     viewport()->update();
+    if (mFocused)
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImCursorPosition
+                                               | Qt::ImAnchorPosition | Qt::ImSurroundingText
+                                               | Qt::ImCurrentSelection);
     if (caretMoved)
         emit cursorPositionChanged();
     if (selectionChanged)
@@ -1431,6 +1437,29 @@ void TextArea::mouseMoveEvent(QMouseEvent *event)
     }
 }
 
+void TextArea::wheelEvent(QWheelEvent *event)
+{
+    // Vertical turns scroll by rows through the layout, not by scroll bar values (which are
+    // estimates where rows were not laid out yet).
+    const QPoint delta = event->angleDelta();
+    if (delta.y() == 0 || qAbs(delta.x()) > qAbs(delta.y())
+        || (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    mWheelRemainder += delta.y() * QApplication::wheelScrollLines();
+    const int rows = mWheelRemainder / 120;
+    mWheelRemainder -= rows * 120;
+    TextLayoutModel::RowRef top = mTop;
+    for (int i = 0; i < qAbs(rows); ++i) {
+        if (!(rows < 0 ? mLayout.nextRow(top) : mLayout.previousRow(top)))
+            break;
+    }
+    setTop(top);
+    viewport()->update();
+    event->accept();
+}
+
 void TextArea::autoScrollStep()
 {
     // Dragging past an edge scrolls towards it, a row or a few columns per step.
@@ -1459,6 +1488,20 @@ void TextArea::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         mMouseSelecting = false;
         mAutoScrollTimer.stop();
+        // What the mouse selected becomes the X11 selection, for a middle click elsewhere.
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (hasSelectedText() && clipboard->supportsSelection())
+            clipboard->setText(QString::fromUtf8(selectedBytes()), QClipboard::Selection);
+        return;
+    }
+    if (event->button() == Qt::MiddleButton && !mReadOnly
+        && QGuiApplication::clipboard()->supportsSelection()) {
+        const QByteArray text = QGuiApplication::clipboard()->text(QClipboard::Selection).toUtf8();
+        const qsizetype position = positionAt(event->position().toPoint());
+        mRectangular = false;
+        applySelection(position, position, false);
+        if (!text.isEmpty())
+            edit(position, position, text, TextDocument::EditKind::Other);
         return;
     }
     QAbstractScrollArea::mouseReleaseEvent(event);

@@ -111,6 +111,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -203,6 +204,8 @@ private:
     QBasicTimer mTripleClickTimer;
     QPoint mTripleClickPoint;
     QPoint mMousePoint;
+    // Wheel turns below one row, kept until they make one.
+    int mWheelRemainder = 0;
     bool mMouseSelecting = false;
     Unit mUnit = Unit::Character;
     qsizetype mOriginStart = 0;

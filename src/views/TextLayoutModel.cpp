@@ -250,6 +250,14 @@ qint64 TextLayoutModel::estimateLines(qsizetype fromLine, qsizetype toLine) cons
 {
     if (!wrapping())
         return toLine - fromLine;
+    if (toLine - fromLine <= kIndexedLines) {
+        // A few lines: their lengths come from the index, so a huge one is not read through.
+        const LineIndex &lines = mDocument->lines();
+        qint64 rows = 0;
+        for (qsizetype line = fromLine; line < toLine; ++line)
+            rows += rowsForLength(lines.lineEnd(line) - lines.lineStart(line));
+        return rows;
+    }
     const char *data = mDocument->bytes().constData();
     const qsizetype size = mDocument->size();
     qsizetype at = mDocument->lines().lineStart(fromLine);

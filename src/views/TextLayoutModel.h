@@ -77,6 +77,8 @@ private:
     static constexpr qsizetype kBlockLines = 512;
     static constexpr qsizetype kLongLine = 2 * LineLayout::kCheckpointBytes;
     static constexpr size_t kCachedLongLines = 32;
+    // Up to this many lines are measured through the index rather than read.
+    static constexpr qsizetype kIndexedLines = 16;
 
     qint64 rowsForLength(qsizetype length) const;
     // Estimated rows of the lines [fromLine, toLine), read in one pass over their bytes.
