@@ -2,6 +2,7 @@
 
 #include "DroppedFile.h"
 #include "MonospaceFont.h"
+#include "TextNavigation.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -536,112 +537,6 @@ void TextArea::moveCaret(qsizetype position, bool select, bool keepColumn)
     ensureCaretVisible();
 }
 
-char32_t TextArea::codePointAt(qsizetype position) const
-{
-    const QByteArray &text = mDocument->bytes();
-    if (position < 0 || position >= text.size())
-        return 0;
-    return TextCells::next(text.constData() + position, qMin<qsizetype>(8, text.size() - position))
-        .first;
-}
-
-qsizetype TextArea::nextCluster(qsizetype position) const
-{
-    const QByteArray &text = mDocument->bytes();
-    if (position >= text.size())
-        return text.size();
-    // A line end is one step, "\r\n" included.
-    if (text[position] == '\r' && position + 1 < text.size() && text[position + 1] == '\n')
-        return position + 2;
-    if (text[position] == '\n' || text[position] == '\r')
-        return position + 1;
-    const qsizetype lineEnd = mLayout.place(position).line;
-    const qsizetype end = mDocument->lines().lineEnd(lineEnd);
-    return position + TextCells::next(text.constData() + position, end - position).bytes;
-}
-
-qsizetype TextArea::previousCluster(qsizetype position) const
-{
-    const QByteArray &text = mDocument->bytes();
-    if (position <= 0)
-        return 0;
-    if (text[position - 1] == '\n' || text[position - 1] == '\r') {
-        if (position >= 2 && text[position - 1] == '\n' && text[position - 2] == '\r')
-            return position - 2;
-        return position - 1;
-    }
-    const qsizetype line = mDocument->lines().lineOf(position);
-    const qsizetype start = mDocument->lines().lineStart(line);
-    return position - TextCells::previousLength(text.constData() + start, position - start);
-}
-
-qsizetype TextArea::nextWord(qsizetype position) const
-{
-    // To the start of the next word: over the rest of this word (or one other sign), then
-    // over the blanks after it.
-    const qsizetype size = mDocument->size();
-    if (position >= size)
-        return size;
-    qsizetype p = position;
-    const char32_t first = codePointAt(p);
-    if (TextCells::isWordCharacter(first)) {
-        while (p < size && TextCells::isWordCharacter(codePointAt(p)))
-            p = nextCluster(p);
-    } else if (!TextCells::isSpace(first)) {
-        p = nextCluster(p);
-    }
-    while (p < size && TextCells::isSpace(codePointAt(p)))
-        p = nextCluster(p);
-    return p;
-}
-
-qsizetype TextArea::previousWord(qsizetype position) const
-{
-    qsizetype p = position;
-    while (p > 0) {
-        const qsizetype before = previousCluster(p);
-        if (!TextCells::isSpace(codePointAt(before)))
-            break;
-        p = before;
-    }
-    if (p == 0)
-        return 0;
-    const qsizetype before = previousCluster(p);
-    if (!TextCells::isWordCharacter(codePointAt(before)))
-        return before;
-    while (p > 0) {
-        const qsizetype b = previousCluster(p);
-        if (!TextCells::isWordCharacter(codePointAt(b)))
-            break;
-        p = b;
-    }
-    return p;
-}
-
-void TextArea::wordAt(qsizetype position, qsizetype &start, qsizetype &end) const
-{
-    start = end = position;
-    const qsizetype size = mDocument->size();
-    const bool word = TextCells::isWordCharacter(codePointAt(position));
-    const bool space = TextCells::isSpace(codePointAt(position));
-    const auto same = [&](qsizetype p) {
-        const char32_t c = codePointAt(p);
-        return word ? TextCells::isWordCharacter(c) : space && TextCells::isSpace(c);
-    };
-    if (!word && !space) {
-        end = nextCluster(position);
-        return;
-    }
-    while (end < size && same(end))
-        end = nextCluster(end);
-    while (start > 0) {
-        const qsizetype before = previousCluster(start);
-        if (!same(before))
-            break;
-        start = before;
-    }
-}
-
 qsizetype TextArea::verticalMove(qsizetype position, qint64 rows)
 {
     const TextLayoutModel::Place place = mLayout.place(position);
@@ -702,9 +597,9 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         const qsizetype anchor = mRectangular ? mAnchor : mCaret;
         qsizetype to = mCaret;
         if (event->key() == Qt::Key_Left)
-            to = previousCluster(mCaret);
+            to = TextNavigation::previousCluster(mDocument->bytes(), mCaret);
         else if (event->key() == Qt::Key_Right)
-            to = qMin(nextCluster(mCaret), lineEndOf(mCaret));
+            to = qMin(TextNavigation::nextCluster(mDocument->bytes(), mCaret), lineEndOf(mCaret));
         else
             to = verticalMove(mCaret, event->key() == Qt::Key_Up ? -1 : 1);
         moveCaret(to, true, event->key() == Qt::Key_Up || event->key() == Qt::Key_Down);
@@ -716,17 +611,19 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         if (!select && hasSelectedText())
             moveCaret(qMax(mAnchor, mCaret), false);
         else
-            moveCaret(nextCluster(mCaret), select);
+            moveCaret(TextNavigation::nextCluster(mDocument->bytes(), mCaret), select);
     } else if (key(QKeySequence::MoveToPreviousChar) || key(QKeySequence::SelectPreviousChar)) {
         const bool select = key(QKeySequence::SelectPreviousChar);
         if (!select && hasSelectedText())
             moveCaret(qMin(mAnchor, mCaret), false);
         else
-            moveCaret(previousCluster(mCaret), select);
+            moveCaret(TextNavigation::previousCluster(mDocument->bytes(), mCaret), select);
     } else if (key(QKeySequence::MoveToNextWord) || key(QKeySequence::SelectNextWord)) {
-        moveCaret(nextWord(mCaret), key(QKeySequence::SelectNextWord));
+        moveCaret(TextNavigation::nextWord(mDocument->bytes(), mCaret),
+                  key(QKeySequence::SelectNextWord));
     } else if (key(QKeySequence::MoveToPreviousWord) || key(QKeySequence::SelectPreviousWord)) {
-        moveCaret(previousWord(mCaret), key(QKeySequence::SelectPreviousWord));
+        moveCaret(TextNavigation::previousWord(mDocument->bytes(), mCaret),
+                  key(QKeySequence::SelectPreviousWord));
     } else if (key(QKeySequence::MoveToNextLine) || key(QKeySequence::SelectNextLine)) {
         moveCaret(verticalMove(mCaret, 1), key(QKeySequence::SelectNextLine), true);
     } else if (key(QKeySequence::MoveToPreviousLine) || key(QKeySequence::SelectPreviousLine)) {
@@ -761,14 +658,14 @@ void TextArea::keyPressEvent(QKeyEvent *event)
     } else if (key(QKeySequence::MoveToEndOfDocument) || key(QKeySequence::SelectEndOfDocument)) {
         moveCaret(mDocument->size(), key(QKeySequence::SelectEndOfDocument));
     } else if (key(QKeySequence::DeleteStartOfWord)) {
-        deleteSelectionOr(previousWord(mCaret), mCaret);
+        deleteSelectionOr(TextNavigation::previousWord(mDocument->bytes(), mCaret), mCaret);
     } else if (key(QKeySequence::DeleteEndOfWord)) {
-        deleteSelectionOr(mCaret, nextWord(mCaret));
+        deleteSelectionOr(mCaret, TextNavigation::nextWord(mDocument->bytes(), mCaret));
     } else if (event->key() == Qt::Key_Backspace
                && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
-        deleteSelectionOr(previousCluster(mCaret), mCaret);
+        deleteSelectionOr(TextNavigation::previousCluster(mDocument->bytes(), mCaret), mCaret);
     } else if (key(QKeySequence::Delete)) {
-        deleteSelectionOr(mCaret, nextCluster(mCaret));
+        deleteSelectionOr(mCaret, TextNavigation::nextCluster(mDocument->bytes(), mCaret));
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         insertTyped(QByteArray("\n"), Kind::Typing);
     } else if (event->key() == Qt::Key_Tab
@@ -1383,15 +1280,13 @@ void TextArea::mouseDoubleClickEvent(QMouseEvent *event)
     }
     const QPoint point = event->position().toPoint();
     const qsizetype position = positionAt(point);
-    qsizetype start = 0;
-    qsizetype end = 0;
-    wordAt(position, start, end);
+    const TextNavigation::Range word = TextNavigation::wordAt(mDocument->bytes(), position);
     mUnit = Unit::Word;
-    mOriginStart = start;
-    mOriginEnd = end;
+    mOriginStart = word.start;
+    mOriginEnd = word.end;
     mMouseSelecting = true;
     mRectangular = false;
-    applySelection(start, end, false);
+    applySelection(word.start, word.end, false);
     mTripleClickPoint = point;
     mTripleClickTimer.start(QApplication::doubleClickInterval(), this);
 }
@@ -1416,13 +1311,11 @@ void TextArea::mouseMoveEvent(QMouseEvent *event)
         applySelection(mAnchor, position, false);
         break;
     case Unit::Word: {
-        qsizetype start = 0;
-        qsizetype end = 0;
-        wordAt(position, start, end);
+        const TextNavigation::Range word = TextNavigation::wordAt(mDocument->bytes(), position);
         if (position < mOriginStart)
-            applySelection(mOriginEnd, start, false);
+            applySelection(mOriginEnd, word.start, false);
         else
-            applySelection(mOriginStart, qMax(end, mOriginEnd), false);
+            applySelection(mOriginStart, qMax(word.end, mOriginEnd), false);
         break;
     }
     case Unit::Line: {

@@ -146,14 +146,8 @@ private:
     void applySelection(qsizetype anchor, qsizetype caret, bool keepColumn);
     void restoreAfterHistory(const TextDocument::Range &range);
 
-    qsizetype nextCluster(qsizetype position) const;
-    qsizetype previousCluster(qsizetype position) const;
-    qsizetype nextWord(qsizetype position) const;
-    qsizetype previousWord(qsizetype position) const;
-    void wordAt(qsizetype position, qsizetype &start, qsizetype &end) const;
     qsizetype verticalMove(qsizetype position, qint64 rows);
     qsizetype rowHome(qsizetype position);
-    char32_t codePointAt(qsizetype position) const;
 
     int visibleRowCount() const;
     qint64 visibleColumnCount() const;

@@ -260,5 +260,7 @@ bool TextCells::isWordCharacter(char32_t c)
 
 bool TextCells::isSpace(char32_t c)
 {
-    return c == ' ' || c == '\t' || (c >= 0x80 && QChar::isSpace(c));
+    if (c < 0x80)
+        return c == ' ' || (c >= '\t' && c <= '\r'); // blank, tab and the line ends
+    return QChar::isSpace(c);
 }
