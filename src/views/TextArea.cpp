@@ -438,7 +438,8 @@ bool TextArea::event(QEvent *event)
             || key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y)
             || key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z)
             || (!key->text().isEmpty() && key->text().at(0).isPrint()
-                && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))) {
+                && !(key->modifiers()
+                     & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)))) {
             event->accept();
             return true;
         }
@@ -673,7 +674,9 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         insertTyped(QByteArray("\t"), Kind::Typing);
     } else {
         const QString text = event->text();
-        const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+        // With Ctrl, Meta or Alt a key is a command (a menu's mnemonic, say), not text.
+        const bool command
+            = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier);
         const bool printable = !text.isEmpty()
             && std::all_of(text.begin(), text.end(),
                            [](QChar c) { return c.isPrint() || c.isSurrogate(); });
