@@ -1056,11 +1056,13 @@ void TextArea::paintEvent(QPaintEvent *event)
     painter.fillRect(event->rect(), kPaper);
     painter.setFont(font());
     const std::vector<ScreenRow> &rows = screenRows();
+    const TextLayoutModel::Place caret = mLayout.place(mCaret);
     for (size_t i = 0; i < rows.size(); ++i)
-        paintRow(painter, rows[i], int(i));
+        paintRow(painter, rows[i], int(i), caret);
 }
 
-void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index)
+void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
+                        const TextLayoutModel::Place &caret)
 {
     const double top = double(index) * mRowHeight;
     const QByteArrayView text = mLayout.lineText(row.ref.line);
@@ -1160,7 +1162,6 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index)
     // The caret, and text being composed by an input method at it.
     if (!focused)
         return;
-    const TextLayoutModel::Place caret = mLayout.place(mCaret);
     if (caret.line != row.ref.line || caret.row != row.ref.row)
         return;
     QPointF at = gridPoint(caret.column, index);

@@ -165,7 +165,8 @@ private:
     void restartBlink();
     void stopBlink();
     void autoScrollStep();
-    void paintRow(QPainter &painter, const ScreenRow &row, int index);
+    void paintRow(QPainter &painter, const ScreenRow &row, int index,
+                  const TextLayoutModel::Place &caret);
 
     QString surroundingText(qsizetype &windowStart) const;
 
