@@ -1124,11 +1124,27 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
 
     painter.setPen(kText);
     const double baseline = top + mBaseline;
+    // Text being composed by an input method goes in at the caret: the rest of the row moves
+    // right to make room for it.
+    const bool composing
+        = focused && !mPreedit.isEmpty() && caret.line == row.ref.line && caret.row == row.ref.row;
+    const double composedWidth
+        = composing ? QFontMetricsF(font()).horizontalAdvance(mPreedit) : 0.0;
+    const qsizetype caretInLine = mCaret - lineStart;
     for (const LineLayout::Piece &piece : pieces) {
-        const double x = gridPoint(piece.column, index).x();
+        double x = gridPoint(piece.column, index).x();
+        if (composing && piece.byte >= caretInLine)
+            x += composedWidth;
         const char *bytes = text.data() + piece.byte;
         switch (piece.kind) {
         case TextCells::Kind::Ascii:
+            if (composing && piece.byte < caretInLine && caretInLine < piece.byte + piece.bytes) {
+                const qsizetype before = caretInLine - piece.byte;
+                painter.drawText(QPointF(x, baseline), QString::fromLatin1(bytes, before));
+                painter.drawText(QPointF(x + double(before) * mAdvance + composedWidth, baseline),
+                                 QString::fromLatin1(bytes + before, piece.bytes - before));
+                break;
+            }
             painter.drawText(QPointF(x, baseline), QString::fromLatin1(bytes, piece.bytes));
             break;
         case TextCells::Kind::Other:
@@ -1165,17 +1181,14 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
     if (caret.line != row.ref.line || caret.row != row.ref.row)
         return;
     QPointF at = gridPoint(caret.column, index);
-    if (!mPreedit.isEmpty()) {
-        const QFontMetricsF metrics(font());
-        const double width = metrics.horizontalAdvance(mPreedit);
-        painter.fillRect(QRectF(at, QSizeF(width, mRowHeight)), kPaper);
+    if (composing) {
         QFont underlined = font();
         underlined.setUnderline(true);
         painter.save();
         painter.setFont(underlined);
         painter.drawText(QPointF(at.x(), baseline), mPreedit);
         painter.restore();
-        at.rx() += width;
+        at.rx() += composedWidth;
     }
     if (mCaretShown)
         painter.fillRect(QRectF(at, QSizeF(1, mRowHeight)), kText);
