@@ -353,10 +353,31 @@ void TextArea::paste()
 void TextArea::edit(qsizetype from, qsizetype to, QByteArrayView text, TextDocument::EditKind kind)
 {
     if (mRectangular) {
-        // An edit over a rectangle works on its corner, as a plain caret.
         mRectangular = false;
-        from = to = mCaret;
         viewport()->update();
+        if (text.isEmpty()) {
+            // Cutting or deleting a rectangle removes its piece of each line, last line first
+            // so that the earlier pieces keep their places.
+            const TextLayoutModel::Place a = mLayout.place(mAnchor);
+            const TextLayoutModel::Place c = mLayout.place(mCaret);
+            const double left = double(qMin(a.column, c.column));
+            const double right = double(qMax(a.column, c.column));
+            qsizetype caret = mCaret;
+            mOwnEdit = true;
+            for (qsizetype line = qMax(a.line, c.line); line >= qMin(a.line, c.line); --line) {
+                const qsizetype start = mLayout.positionAt({ line, 0 }, left);
+                const qsizetype end = mLayout.positionAt({ line, 0 }, right);
+                if (end > start)
+                    mDocument->replace(start, end - start, {}, kind);
+                caret = start;
+            }
+            mOwnEdit = false;
+            applySelection(caret, caret, false);
+            ensureCaretVisible();
+            return;
+        }
+        // Anything typed over a rectangle goes in at its corner, as at a plain caret.
+        from = to = mCaret;
     }
     from = std::clamp<qsizetype>(from, 0, mDocument->size());
     to = std::clamp<qsizetype>(to, from, mDocument->size());
@@ -399,8 +420,14 @@ void TextArea::onDocumentChanged(qsizetype position, qsizetype removed, qsizetyp
                 return position;
             return p;
         };
+        const qsizetype caret = mCaret;
+        const qsizetype anchor = mAnchor;
         mAnchor = std::clamp<qsizetype>(shift(mAnchor), 0, mDocument->size());
         mCaret = std::clamp<qsizetype>(shift(mCaret), 0, mDocument->size());
+        if (mCaret != caret)
+            emit cursorPositionChanged();
+        if (mCaret != caret || mAnchor != anchor)
+            emit selectionChanged();
         if (!mLayout.lineExists(mTop.line))
             mTop = {};
     }

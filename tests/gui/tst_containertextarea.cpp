@@ -484,6 +484,11 @@ void TestContainerTextArea::copyRectangularSelection()
     // Each line's piece of the rectangle, each followed by a line end.
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab\nde\n"));
     QCOMPARE(container->AllText(), QByteArray("abc\ndef\n"));
+    // Cut takes each line's piece out.
+    area->setRectangularSelection(1, 7);
+    container->HandleContextmenuClick(QStringLiteral("Cut"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("bc\nef\n"));
+    QCOMPARE(container->AllText(), QByteArray("a\nd\n"));
 }
 
 void TestContainerTextArea::selectAllSelectsWholeText()
