@@ -38,7 +38,10 @@ LineLayout::State LineLayout::scan(QByteArrayView line, State s, qsizetype byteL
         const qint64 wanted = target - linear(s);
         const qsizetype look
             = wanted < size - s.byte - 2 ? qsizetype(qMax<qint64>(wanted, 0)) + 2 : size - s.byte;
-        qsizetype run = TextCells::printableAsciiRun(data + s.byte, look);
+        // Text in other scripts goes cluster by cluster without looking for an ASCII run.
+        qsizetype run = static_cast<unsigned char>(data[s.byte]) < 0x80
+            ? TextCells::printableAsciiRun(data + s.byte, look)
+            : 0;
         if (run > 1 && s.byte + run < line.size()
             && static_cast<unsigned char>(data[s.byte + run]) >= 0x80)
             --run; // the last character may carry a combining mark

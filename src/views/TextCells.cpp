@@ -78,10 +78,13 @@ const std::array<quint8, 0x10000> &bmpTable()
     return table;
 }
 
-quint8 properties(char32_t c)
+// Built when the library loads, so that a lookup is a plain array read.
+const std::array<quint8, 0x10000> &gBmp = bmpTable();
+
+inline quint8 properties(char32_t c)
 {
     if (c < 0x10000)
-        return bmpTable()[c];
+        return gBmp[c];
     return quint8((isWideCodePoint(c) ? kWide : 0) | (extendsCluster(c) ? kExtends : 0));
 }
 
