@@ -3,6 +3,7 @@
 #include "DroppedFile.h"
 #include "MonospaceFont.h"
 #include "TextNavigation.h"
+#include "TextRowPainter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -50,8 +51,6 @@ private:
 
 const QColor kText(0, 0, 0);
 const QColor kPaper(255, 255, 255);
-const QColor kSelection(173, 214, 255);
-const QColor kBox(110, 110, 110);
 
 // How far around the caret an input method sees the text.
 constexpr qsizetype kSurroundingBytes = 1024;
@@ -1099,26 +1098,7 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
     const qint64 until = mWrapping ? LineLayout::kNoWrap : left + visibleColumnCount() + 1;
     const LineLayout::State from = layout.drawFrom(text, row.ref.row, left);
     const bool focused = mFocused;
-
-    // The selection behind the text, shown only while the area has the focus.
-    qsizetype selStart = qMin(mAnchor, mCaret);
-    qsizetype selEnd = qMax(mAnchor, mCaret);
-    qint64 rectLeft = 0;
-    qint64 rectRight = 0;
-    if (mRectangular) {
-        const TextLayoutModel::Place a = mLayout.place(mAnchor);
-        const TextLayoutModel::Place c = mLayout.place(mCaret);
-        const bool inside
-            = row.ref.line >= qMin(a.line, c.line) && row.ref.line <= qMax(a.line, c.line);
-        rectLeft = qMin(a.column, c.column);
-        rectRight = qMax(a.column, c.column);
-        selStart = selEnd = 0;
-        if (focused && inside && rectRight > rectLeft)
-            painter.fillRect(QRectF(gridPoint(rectLeft, index),
-                                    QSizeF(double(rectRight - rectLeft) * mAdvance, mRowHeight)),
-                             kSelection);
-    }
-    const bool selecting = focused && selStart < selEnd;
+    const TextRowPainter rowPainter(painter, { mAdvance, mRowHeight, mBaseline, left }, mBoxFont);
 
     std::vector<LineLayout::Piece> pieces;
     qint64 endColumn = 0;
@@ -1126,99 +1106,47 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
         pieces.push_back(piece);
         endColumn = piece.column + piece.cells;
     });
-    if (selecting) {
-        for (const LineLayout::Piece &piece : pieces) {
-            const qsizetype a = qMax(selStart, lineStart + piece.byte);
-            const qsizetype b = qMin(selEnd, lineStart + piece.byte + piece.bytes);
-            if (a >= b)
-                continue;
-            qint64 c0 = piece.column;
-            qint64 c1 = piece.column + piece.cells;
-            if (piece.kind == TextCells::Kind::Ascii) {
-                c0 = piece.column + (a - lineStart - piece.byte);
-                c1 = piece.column + (b - lineStart - piece.byte);
-            }
-            painter.fillRect(
-                QRectF(gridPoint(c0, index), QSizeF(double(c1 - c0) * mAdvance, mRowHeight)),
-                kSelection);
-        }
+
+    // The selection behind the text, shown only while the area has the focus.
+    if (focused && mRectangular) {
+        const TextLayoutModel::Place a = mLayout.place(mAnchor);
+        const TextLayoutModel::Place c = mLayout.place(mCaret);
+        if (row.ref.line >= qMin(a.line, c.line) && row.ref.line <= qMax(a.line, c.line))
+            rowPainter.fillColumns(qMin(a.column, c.column), qMax(a.column, c.column), top);
+    } else if (focused && mAnchor != mCaret) {
+        const qsizetype selStart = qMin(mAnchor, mCaret);
+        const qsizetype selEnd = qMax(mAnchor, mCaret);
+        rowPainter.fillSelection(pieces, selStart - lineStart, selEnd - lineStart, top);
         // A selected line end shows as one more cell.
         const bool lastRow = mLayout.rowEndPosition(row.ref) >= row.lineEnd;
         if (lastRow && selStart <= row.lineEnd && selEnd > row.lineEnd)
-            painter.fillRect(QRectF(gridPoint(endColumn, index), QSizeF(mAdvance, mRowHeight)),
-                             kSelection);
+            rowPainter.fillColumns(endColumn, endColumn + 1, top);
     }
 
-    painter.setPen(kText);
-    const double baseline = top + mBaseline;
     // Text being composed by an input method goes in at the caret: the rest of the row moves
     // right to make room for it.
-    const bool composing
-        = focused && !mPreedit.isEmpty() && caret.line == row.ref.line && caret.row == row.ref.row;
+    const bool onCaretRow = caret.line == row.ref.line && caret.row == row.ref.row;
+    const bool composing = focused && !mPreedit.isEmpty() && onCaretRow;
     const double composedWidth
         = composing ? QFontMetricsF(font()).horizontalAdvance(mPreedit) : 0.0;
-    const qsizetype caretInLine = mCaret - lineStart;
-    for (const LineLayout::Piece &piece : pieces) {
-        double x = gridPoint(piece.column, index).x();
-        if (composing && piece.byte >= caretInLine)
-            x += composedWidth;
-        const char *bytes = text.data() + piece.byte;
-        switch (piece.kind) {
-        case TextCells::Kind::Ascii:
-            if (composing && piece.byte < caretInLine && caretInLine < piece.byte + piece.bytes) {
-                const qsizetype before = caretInLine - piece.byte;
-                painter.drawText(QPointF(x, baseline), QString::fromLatin1(bytes, before));
-                painter.drawText(QPointF(x + double(before) * mAdvance + composedWidth, baseline),
-                                 QString::fromLatin1(bytes + before, piece.bytes - before));
-                break;
-            }
-            painter.drawText(QPointF(x, baseline), QString::fromLatin1(bytes, piece.bytes));
-            break;
-        case TextCells::Kind::Other:
-            // Scripts, combining marks and emoji through Qt's text layout and its fallback
-            // fonts, each cluster on its own cells of the grid.
-            painter.drawText(QPointF(x, baseline), QString::fromUtf8(bytes, piece.bytes));
-            break;
-        case TextCells::Kind::Control:
-        case TextCells::Kind::Invalid: {
-            const QRectF box(x + 1, top + 2, double(piece.cells) * mAdvance - 2, mRowHeight - 4);
-            painter.save();
-            QPen pen(kBox);
-            if (piece.kind == TextCells::Kind::Invalid)
-                pen.setStyle(Qt::DotLine);
-            painter.setPen(pen);
-            painter.drawRect(box);
-            painter.setFont(mBoxFont);
-            painter.setPen(kText);
-            TextCells::Cluster cluster;
-            cluster.kind = piece.kind;
-            cluster.first = piece.first;
-            painter.drawText(box, Qt::AlignCenter, TextCells::boxLabel(cluster));
-            painter.restore();
-            break;
-        }
-        case TextCells::Kind::Tab:
-            break;
-        }
-    }
+    rowPainter.drawPieces(pieces, text.data(), top, composing ? mCaret - lineStart : -1,
+                          composedWidth);
 
-    // The caret, and text being composed by an input method at it.
-    if (!focused)
+    // The caret, after the text being composed.
+    if (!focused || !onCaretRow)
         return;
-    if (caret.line != row.ref.line || caret.row != row.ref.row)
-        return;
-    QPointF at = gridPoint(caret.column, index);
+    double x = rowPainter.x(caret.column);
     if (composing) {
         QFont underlined = font();
         underlined.setUnderline(true);
         painter.save();
         painter.setFont(underlined);
-        painter.drawText(QPointF(at.x(), baseline), mPreedit);
+        painter.drawText(QPointF(x, top + mBaseline), mPreedit);
         painter.restore();
-        at.rx() += composedWidth;
+        x += composedWidth;
     }
     if (mCaretShown)
-        painter.fillRect(QRectF(at, QSizeF(1, mRowHeight)), kText);
+        painter.fillRect(QRectF(x, top, 1, mRowHeight), kText);
 }
 
 // ---- caret blinking, focus ----
