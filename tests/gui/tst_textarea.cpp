@@ -1,14 +1,18 @@
 #include "views/TextArea.h"
 
+#include "shell/MenuBar1.h"
+#include "views/TextDocument.h"
+
 #include <QAccessible>
+#include <QAction>
+#include <QClipboard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
-
-using Sci = QsciScintillaBase;
 
 std::unique_ptr<TextArea> shownArea(const QByteArray &text)
 {
@@ -33,7 +37,42 @@ private slots:
     void offersEditableTextToAccessibility();
     void screenReaderStartingLaterGetsTheText();
     void selectionShownOnlyWithFocus();
+    void pasteInsertsClipboardTextExactly_data();
+    void pasteInsertsClipboardTextExactly();
 };
+
+void TestTextArea::pasteInsertsClipboardTextExactly_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("Ctrl+V") << QStringLiteral("key");
+    QTest::newRow("Edit menu") << QStringLiteral("menu");
+    QTest::newRow("paste()") << QStringLiteral("call");
+}
+
+void TestTextArea::pasteInsertsClipboardTextExactly()
+{
+    // Windows line ends and a lone CR are the user's bytes: every paste route keeps them.
+    QFETCH(QString, route);
+    const auto area = shownArea(QByteArray("[]"));
+    QApplication::setActiveWindow(area.get());
+    area->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(area.get()));
+    area->setSelection(1, 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("a\r\nb\rc\u00e9"));
+    QSignalSpy changed(area.get(), &TextArea::userTextChanged);
+
+    if (route == QLatin1String("key"))
+        QTest::keyClick(area.get(), Qt::Key_V, Qt::ControlModifier);
+    else if (route == QLatin1String("menu"))
+        MenuBar1::Instance()->item(QStringLiteral("EditPaste"))->trigger();
+    else
+        area->paste();
+
+    QCOMPARE(area->bytes(), QByteArray("[a\r\nb\rc\xC3\xA9]"));
+    QCOMPARE(area->caretPosition(), qsizetype(9));
+    QCOMPARE(changed.count(), 1);
+    delete MenuBar1::Instance();
+}
 
 void TestTextArea::selectionShownOnlyWithFocus()
 {
@@ -84,7 +123,7 @@ void TestTextArea::userEditReportedOnceWithTextInPlace()
     QFETCH(QByteArray, expected);
 
     const auto area = shownArea(text);
-    area->SendScintilla(Sci::SCI_SETSEL, anchor, caret);
+    area->setSelection(anchor, caret);
     QSignalSpy changed(area.get(), &TextArea::userTextChanged);
     QList<QByteArray> seen;
     connect(area.get(), &TextArea::userTextChanged, area.get(),
@@ -109,7 +148,8 @@ void TestTextArea::editOutsideAnEventIsReported()
     QByteArray seen;
     connect(area.get(), &TextArea::userTextChanged, area.get(), [&] { seen = area->bytes(); });
 
-    area->SendScintilla(Sci::SCI_INSERTTEXT, 0UL, "head ");
+    // An edit that reaches the document without a user event (as assistive technology makes).
+    area->document()->replace(0, 0, "head ", TextDocument::EditKind::Other);
     QCoreApplication::processEvents();
     QCOMPARE(changed.count(), 1);
     QCOMPARE(seen, QByteArray("head tail"));
@@ -139,17 +179,19 @@ void TestTextArea::setBytesPutsCaretAndViewAtStart()
     for (int line = 0; line < 200; ++line)
         text += QByteArray(400, char('a' + line % 26)) + '\n';
     const auto area = shownArea(text);
-    area->SendScintilla(Sci::SCI_SETSEL, 10, 20);
-    area->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, 150);
-    area->SendScintilla(Sci::SCI_SETXOFFSET, 800);
-    QCOMPARE(area->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE), 150L);
-    QCOMPARE(area->SendScintilla(Sci::SCI_GETXOFFSET), 800L);
+    area->setSelection(10, 20);
+    area->verticalScrollBar()->setValue(150);
+    area->horizontalScrollBar()->setValue(100);
+    QCOMPARE(area->verticalScrollBar()->value(), 150);
+    QCOMPARE(area->horizontalScrollBar()->value(), 100);
+    QCOMPARE(area->firstVisiblePosition(), qsizetype(150 * 401 + 100));
 
     area->setBytes(text + "more");
-    QCOMPARE(area->SendScintilla(Sci::SCI_GETCURRENTPOS), 0L);
-    QCOMPARE(area->SendScintilla(Sci::SCI_GETANCHOR), 0L);
-    QCOMPARE(area->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE), 0L);
-    QCOMPARE(area->SendScintilla(Sci::SCI_GETXOFFSET), 0L);
+    QCOMPARE(area->caretPosition(), qsizetype(0));
+    QCOMPARE(area->anchorPosition(), qsizetype(0));
+    QCOMPARE(area->verticalScrollBar()->value(), 0);
+    QCOMPARE(area->horizontalScrollBar()->value(), 0);
+    QCOMPARE(area->firstVisiblePosition(), qsizetype(0));
     QCOMPARE(area->bytes(), text + "more");
 }
 

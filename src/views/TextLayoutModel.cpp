@@ -1,0 +1,402 @@
+#include "TextLayoutModel.h"
+
+#include "TextDocument.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Where the line that starts at `from` ends (its first "\n" or "\r"), or `size`. Vectorised:
+// the whole-text questions (longest line, rows of many lines) run at memory speed.
+qsizetype lineEndFrom(const char *data, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const int mask
+            = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    for (; i < size; ++i) {
+        if (data[i] == '\n' || data[i] == '\r')
+            return i;
+    }
+    return size;
+}
+
+// The start of the line after the one whose terminator begins at `end`.
+qsizetype afterTerminator(const char *data, qsizetype end, qsizetype size)
+{
+    if (end >= size)
+        return size;
+    if (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n')
+        return end + 2;
+    return end + 1;
+}
+
+} // namespace
+
+void TextLayoutModel::setDocument(const TextDocument *document)
+{
+    mDocument = document;
+    forgetLayouts();
+}
+
+void TextLayoutModel::setWrapColumns(qint64 columns)
+{
+    columns = qMax<qint64>(0, columns);
+    if (columns > 0)
+        columns = qMax<qint64>(2, columns);
+    if (columns == mWrapColumns)
+        return;
+    mWrapColumns = columns;
+    forgetLayouts();
+}
+
+void TextLayoutModel::forgetLayouts()
+{
+    mLongLines.clear();
+    mScratch = LineLayout(mWrapColumns);
+    mBlockRows.clear();
+    mBlockBytes.clear();
+    mLongest = -1;
+}
+
+void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsizetype added)
+{
+    Q_UNUSED(removed);
+    if (!mDocument)
+        return;
+    if (position == 0 && added == mDocument->size()) {
+        // A new text as a whole: nothing known still holds, and nothing is asked yet.
+        forgetLayouts();
+        return;
+    }
+    const LineIndex &lines = mDocument->lines();
+    const qsizetype first = lines.lineOf(position);
+    const qsizetype last = lines.lineOf(qMin(position + added, mDocument->size()));
+
+    // What is known of the edited line before the edit stays; later lines may have moved.
+    const qsizetype start = lines.lineStart(first);
+    auto edited = mLongLines.find(first);
+    LineLayout kept;
+    const bool keep = edited != mLongLines.end();
+    if (keep) {
+        kept = edited->second;
+        kept.editedFrom(position - start);
+    }
+    // Later lines may have moved to other numbers: their layouts are made again when needed.
+    for (auto it = mLongLines.begin(); it != mLongLines.end();) {
+        if (it->first >= first)
+            it = mLongLines.erase(it);
+        else
+            ++it;
+    }
+    if (keep)
+        mLongLines.emplace(first, kept);
+    const size_t validBlocks = size_t(first / kBlockLines) + 1;
+    if (mBlockRows.size() > validBlocks) {
+        mBlockRows.resize(validBlocks);
+        mBlockBytes.resize(validBlocks);
+    }
+    if (first == last && mLongest >= 0)
+        mLongest = qMax(mLongest, lines.lineEnd(first) - start);
+    else
+        mLongest = -1;
+}
+
+qsizetype TextLayoutModel::lineCount() const
+{
+    return mDocument ? mDocument->lines().lineCount() : 1;
+}
+
+qsizetype TextLayoutModel::lineStart(qsizetype line) const
+{
+    return mDocument ? mDocument->lines().lineStart(line) : 0;
+}
+
+QByteArrayView TextLayoutModel::lineText(qsizetype line) const
+{
+    if (!mDocument)
+        return {};
+    const LineIndex &lines = mDocument->lines();
+    const qsizetype start = lines.lineStart(line);
+    return QByteArrayView(mDocument->bytes().constData() + start, lines.lineEnd(line) - start);
+}
+
+LineLayout &TextLayoutModel::layoutOf(qsizetype line)
+{
+    const QByteArrayView text = lineText(line);
+    if (text.size() < kLongLine) {
+        mScratch = LineLayout(mWrapColumns);
+        return mScratch;
+    }
+    auto it = mLongLines.find(line);
+    if (it != mLongLines.end())
+        return it->second;
+    if (mLongLines.size() >= kCachedLongLines)
+        mLongLines.clear();
+    return mLongLines.emplace(line, LineLayout(mWrapColumns)).first->second;
+}
+
+qint64 TextLayoutModel::rowsOf(qsizetype line)
+{
+    if (!wrapping())
+        return 1;
+    const QByteArrayView text = lineText(line);
+    LineLayout &layout = layoutOf(line);
+    if (text.size() < kLongLine)
+        return layout.rowCount(text);
+    return layout.estimatedRowCount(text.size());
+}
+
+bool TextLayoutModel::lineExists(qsizetype line) const
+{
+    if (line <= 0 || !mDocument)
+        return line == 0;
+    // Asks the index no further than that line, not for the count of all lines.
+    const LineIndex &lines = mDocument->lines();
+    return lines.lineNextStart(line - 1) != lines.lineEnd(line - 1);
+}
+
+bool TextLayoutModel::rowExists(RowRef row)
+{
+    if (row.row < 0 || !lineExists(row.line))
+        return false;
+    if (row.row == 0)
+        return true;
+    if (!wrapping())
+        return false;
+    const QByteArrayView text = lineText(row.line);
+    return layoutOf(row.line).rowStart(text, row.row) < text.size();
+}
+
+bool TextLayoutModel::nextRow(RowRef &row)
+{
+    if (rowExists({ row.line, row.row + 1 })) {
+        ++row.row;
+        return true;
+    }
+    if (!lineExists(row.line + 1))
+        return false;
+    row = { row.line + 1, 0 };
+    return true;
+}
+
+bool TextLayoutModel::previousRow(RowRef &row)
+{
+    if (row.row > 0) {
+        --row.row;
+        return true;
+    }
+    if (row.line == 0)
+        return false;
+    --row.line;
+    row.row = wrapping() ? layoutOf(row.line).rowCount(lineText(row.line)) - 1 : 0;
+    return true;
+}
+
+TextLayoutModel::RowRef TextLayoutModel::lastRow()
+{
+    const qsizetype line = lineCount() - 1;
+    return { line, wrapping() ? layoutOf(line).rowCount(lineText(line)) - 1 : 0 };
+}
+
+TextLayoutModel::Place TextLayoutModel::place(qsizetype position)
+{
+    if (!mDocument)
+        return {};
+    position = std::clamp<qsizetype>(position, 0, mDocument->size());
+    const qsizetype line = mDocument->lines().lineOf(position);
+    const qsizetype start = lineStart(line);
+    const QByteArrayView text = lineText(line);
+    const LineLayout::State s = layoutOf(line).locate(text, qMin(position - start, text.size()));
+    return { line, s.row, s.column };
+}
+
+qsizetype TextLayoutModel::rowStartPosition(RowRef row)
+{
+    const QByteArrayView text = lineText(row.line);
+    return lineStart(row.line) + layoutOf(row.line).rowStart(text, row.row);
+}
+
+qsizetype TextLayoutModel::rowEndPosition(RowRef row)
+{
+    const QByteArrayView text = lineText(row.line);
+    return lineStart(row.line) + layoutOf(row.line).rowStart(text, row.row + 1);
+}
+
+qsizetype TextLayoutModel::positionAt(RowRef row, double column)
+{
+    const QByteArrayView text = lineText(row.line);
+    return lineStart(row.line) + layoutOf(row.line).hit(text, row.row, column);
+}
+
+qint64 TextLayoutModel::rowsForLength(qsizetype length) const
+{
+    return qMax<qint64>(1, (length + mWrapColumns - 1) / mWrapColumns);
+}
+
+qint64 TextLayoutModel::estimateLines(qsizetype fromLine, qsizetype toLine) const
+{
+    if (!wrapping())
+        return toLine - fromLine;
+    if (toLine - fromLine <= kIndexedLines) {
+        // A few lines: their lengths come from the index, so a huge one is not read through.
+        const LineIndex &lines = mDocument->lines();
+        qint64 rows = 0;
+        for (qsizetype line = fromLine; line < toLine; ++line)
+            rows += rowsForLength(lines.lineEnd(line) - lines.lineStart(line));
+        return rows;
+    }
+    const char *data = mDocument->bytes().constData();
+    const qsizetype size = mDocument->size();
+    qsizetype at = mDocument->lines().lineStart(fromLine);
+    qint64 rows = 0;
+    for (qsizetype line = fromLine; line < toLine; ++line) {
+        const qsizetype end = lineEndFrom(data, at, size);
+        rows += rowsForLength(end - at);
+        at = afterTerminator(data, end, size);
+    }
+    return rows;
+}
+
+qint64 TextLayoutModel::correction(qsizetype fromLine, qsizetype toLine) const
+{
+    // Long lines laid out in part count as what was seen of them, not as their bytes.
+    qint64 delta = 0;
+    if (!wrapping())
+        return 0;
+    for (const auto &[line, layout] : mLongLines) {
+        if (line < fromLine || line >= toLine)
+            continue;
+        const QByteArrayView text = lineText(line);
+        delta += layout.estimatedRowCount(text.size()) - rowsForLength(text.size());
+    }
+    return delta;
+}
+
+void TextLayoutModel::buildBlocks(qsizetype upToBlock)
+{
+    if (mBlockRows.empty()) {
+        mBlockRows.push_back(0);
+        mBlockBytes.push_back(0);
+    }
+    const qsizetype count = lineCount();
+    const char *data = mDocument->bytes().constData();
+    const qsizetype size = mDocument->size();
+    upToBlock = qMin(upToBlock, count / kBlockLines);
+    // One pass over the bytes of the blocks still missing.
+    qsizetype at = mBlockBytes.back();
+    while (qsizetype(mBlockRows.size()) <= upToBlock) {
+        qint64 rows = mBlockRows.back();
+        for (qsizetype i = 0; i < kBlockLines; ++i) {
+            const qsizetype end = lineEndFrom(data, at, size);
+            rows += wrapping() ? rowsForLength(end - at) : 1;
+            at = afterTerminator(data, end, size);
+        }
+        mBlockRows.push_back(rows);
+        mBlockBytes.push_back(at);
+    }
+}
+
+qint64 TextLayoutModel::estimatedRowsBefore(qsizetype line)
+{
+    if (!mDocument)
+        return 0;
+    if (!wrapping())
+        return line;
+    const qsizetype block = line / kBlockLines;
+    buildBlocks(block);
+    return mBlockRows[size_t(block)] + estimateLines(block * kBlockLines, line)
+        + correction(0, line);
+}
+
+qint64 TextLayoutModel::estimatedTotalRows()
+{
+    if (!mDocument)
+        return 1;
+    const qsizetype count = lineCount();
+    if (!wrapping())
+        return count;
+    // Rows of the lines seen so far, the rest extrapolated from their bytes per row: counting
+    // every line of a large text at each wrap switch or width change is not needed to scroll.
+    buildBlocks(qMin<qsizetype>(1, count / kBlockLines));
+    const size_t known = mBlockRows.size() - 1;
+    const qsizetype knownLines = qsizetype(known) * kBlockLines;
+    if (knownLines >= count - kBlockLines || known == 0)
+        return estimatedRowsBefore(count);
+    const qint64 knownRows = mBlockRows[known];
+    const qsizetype knownBytes = mBlockBytes[known];
+    const qsizetype restBytes = mDocument->size() - knownBytes;
+    const double rowsPerByte = double(knownRows) / double(qMax<qsizetype>(1, knownBytes));
+    const qint64 rest = qMax<qint64>(count - knownLines, qint64(double(restBytes) * rowsPerByte));
+    return knownRows + rest + correction(knownLines, count);
+}
+
+TextLayoutModel::RowRef TextLayoutModel::rowAtEstimate(qint64 value)
+{
+    if (!mDocument || value <= 0)
+        return {};
+    const qsizetype count = lineCount();
+    if (!wrapping())
+        return { qMin<qsizetype>(value, count - 1), 0 };
+    // The block by the prefix sums (built as far as the value reaches), then line by line.
+    for (;;) {
+        const size_t built = mBlockRows.size();
+        if (built > 0 && mBlockRows.back() > value)
+            break;
+        buildBlocks(qsizetype(built) + 63);
+        if (mBlockRows.size() == built)
+            break;
+    }
+    const auto it = std::upper_bound(mBlockRows.begin(), mBlockRows.end(), value);
+    qsizetype line = qMax<qsizetype>(0, qsizetype(it - mBlockRows.begin()) - 1) * kBlockLines;
+    line = qMin(line, count - 1);
+    qint64 before = estimatedRowsBefore(line);
+    const char *data = mDocument->bytes().constData();
+    const qsizetype size = mDocument->size();
+    qsizetype at = lineStart(line);
+    while (line + 1 < count) {
+        const qsizetype end = lineEndFrom(data, at, size);
+        const qint64 rows = rowsForLength(end - at) + correction(line, line + 1);
+        if (before + rows > value)
+            break;
+        before += rows;
+        ++line;
+        at = afterTerminator(data, end, size);
+    }
+    RowRef row { line, qMax<qint64>(0, value - before) };
+    if (!rowExists(row))
+        row.row = layoutOf(line).rowCount(lineText(line)) - 1;
+    return row;
+}
+
+qsizetype TextLayoutModel::longestLineBytes()
+{
+    if (!mDocument)
+        return 0;
+    if (mLongest < 0) {
+        const char *data = mDocument->bytes().constData();
+        const qsizetype size = mDocument->size();
+        qsizetype longest = 0;
+        for (qsizetype at = 0;;) {
+            const qsizetype end = lineEndFrom(data, at, size);
+            longest = qMax(longest, end - at);
+            if (end >= size)
+                break;
+            at = afterTerminator(data, end, size);
+        }
+        mLongest = longest;
+    }
+    return mLongest;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+
+// Where the caret goes in UTF-8 text when it moves by character or by word: a character is a
+// cluster as the view draws it (see TextCells), a line end ("\n", "\r\n" or a lone "\r") is one
+// step, a word is a run of letters, digits and "_" (any script), and every other sign is a word
+// of its own. Works on the bytes alone, so a step costs the same anywhere in a text of any
+// size; a run of ASCII word characters is skipped byte by byte without decoding.
+class TextNavigation
+{
+public:
+    struct Range
+    {
+        qsizetype start = 0;
+        qsizetype end = 0;
+    };
+
+    static qsizetype nextCluster(const QByteArray &text, qsizetype position);
+    static qsizetype previousCluster(const QByteArray &text, qsizetype position);
+    // The start of the next word: over the rest of this word (or one other sign), then over
+    // the blanks after it.
+    static qsizetype nextWord(const QByteArray &text, qsizetype position);
+    // The start of this word, or of the word before when the caret is at a word's start.
+    static qsizetype previousWord(const QByteArray &text, qsizetype position);
+    // The word, run of blanks or single sign at `position`, as a double click selects it.
+    static Range wordAt(const QByteArray &text, qsizetype position);
+    // The first code point of the cluster at `position`; 0 past the end.
+    static char32_t codePointAt(const QByteArray &text, qsizetype position);
+};

@@ -1,0 +1,231 @@
+#include "views/TextDocument.h"
+#include "views/TextLayoutModel.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+using RowRef = TextLayoutModel::RowRef;
+
+// Every row of the text as "line.row@start", walking forwards.
+QStringList walkRows(TextLayoutModel &model)
+{
+    QStringList rows;
+    RowRef row;
+    do {
+        rows << QStringLiteral("%1.%2@%3")
+                    .arg(row.line)
+                    .arg(row.row)
+                    .arg(model.rowStartPosition(row));
+    } while (model.nextRow(row));
+    return rows;
+}
+
+// Lines of random lengths (some empty, some longer than many rows) with all three line ends.
+QByteArray raggedText(int lines, quint32 seed)
+{
+    static const char *const ends[] = { "\n", "\r\n", "\r" };
+    QRandomGenerator random(seed);
+    QByteArray text;
+    for (int i = 0; i < lines; ++i) {
+        const int length = random.bounded(10) == 0 ? random.bounded(400) : random.bounded(90);
+        text += QByteArray(length, char('a' + i % 26));
+        text += ends[random.bounded(3)];
+    }
+    return text;
+}
+
+QStringList list(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out << QString::fromLatin1(item);
+    return out;
+}
+
+} // namespace
+
+class TestTextLayoutModel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rowsOfText_data();
+    void rowsOfText();
+    void placeOfPositions_data();
+    void placeOfPositions();
+    void scrollEstimateRoundTrip_data();
+    void scrollEstimateRoundTrip();
+    void typingAtTheEndOfALongLine();
+    void longestLine_data();
+    void longestLine();
+};
+
+void TestTextLayoutModel::rowsOfText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("width");
+    QTest::addColumn<QStringList>("rows");
+    const QByteArray mixed("ab\ncdefgh\r\n\rxyz");
+    QTest::newRow("empty") << QByteArray() << qint64(4) << list({ "0.0@0" });
+    QTest::newRow("final line end gives an empty last line")
+        << QByteArray("ab\n") << qint64(0) << list({ "0.0@0", "1.0@3" });
+    QTest::newRow("every line end, not wrapped")
+        << mixed << qint64(0) << list({ "0.0@0", "1.0@3", "2.0@11", "3.0@12" });
+    QTest::newRow("every line end, wrapped at 4")
+        << mixed << qint64(4) << list({ "0.0@0", "1.0@3", "1.1@7", "2.0@11", "3.0@12" });
+    QTest::newRow("NUL boxes wrap like characters")
+        << QByteArray("a\0\0b", 4) << qint64(4) << list({ "0.0@0", "0.1@2" });
+    QTest::newRow("wide characters at width 3") << QByteArray("\xE4\xBD\xA0\xE5\xA5\xBD\n")
+                                                << qint64(3) << list({ "0.0@0", "0.1@3", "1.0@7" });
+}
+
+void TestTextLayoutModel::rowsOfText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, width);
+    QFETCH(QStringList, rows);
+    TextDocument document;
+    document.setText(text);
+    TextLayoutModel model;
+    model.setDocument(&document);
+    model.setWrapColumns(width);
+    QCOMPARE(walkRows(model), rows);
+    // Walking back from the last row visits the same rows.
+    RowRef row = model.lastRow();
+    QStringList backwards;
+    do {
+        backwards.prepend(
+            QStringLiteral("%1.%2@%3").arg(row.line).arg(row.row).arg(model.rowStartPosition(row)));
+    } while (model.previousRow(row));
+    QCOMPARE(backwards, rows);
+}
+
+void TestTextLayoutModel::placeOfPositions_data()
+{
+    QTest::addColumn<qint64>("width");
+    QTest::addColumn<qsizetype>("position");
+    QTest::addColumn<qsizetype>("line");
+    QTest::addColumn<qint64>("row");
+    QTest::addColumn<qint64>("column");
+    // "ab\ncdefgh\r\n\rxyz"
+    QTest::newRow("start") << qint64(0) << qsizetype(0) << qsizetype(0) << qint64(0) << qint64(0);
+    QTest::newRow("before the line end")
+        << qint64(0) << qsizetype(2) << qsizetype(0) << qint64(0) << qint64(2);
+    QTest::newRow("end of a CR LF line")
+        << qint64(0) << qsizetype(9) << qsizetype(1) << qint64(0) << qint64(6);
+    QTest::newRow("in the second row")
+        << qint64(4) << qsizetype(8) << qsizetype(1) << qint64(1) << qint64(1);
+    QTest::newRow("a row's first character is on that row")
+        << qint64(4) << qsizetype(7) << qsizetype(1) << qint64(1) << qint64(0);
+    QTest::newRow("empty line after the CR LF")
+        << qint64(4) << qsizetype(11) << qsizetype(2) << qint64(0) << qint64(0);
+    QTest::newRow("end of text") << qint64(4) << qsizetype(15) << qsizetype(3) << qint64(0)
+                                 << qint64(3);
+}
+
+void TestTextLayoutModel::placeOfPositions()
+{
+    QFETCH(qint64, width);
+    QFETCH(qsizetype, position);
+    QFETCH(qsizetype, line);
+    QFETCH(qint64, row);
+    QFETCH(qint64, column);
+    TextDocument document;
+    document.setText(QByteArray("ab\ncdefgh\r\n\rxyz"));
+    TextLayoutModel model;
+    model.setDocument(&document);
+    model.setWrapColumns(width);
+    const TextLayoutModel::Place place = model.place(position);
+    QCOMPARE(place.line, line);
+    QCOMPARE(place.row, row);
+    QCOMPARE(place.column, column);
+    // And back: the column on that row finds the position.
+    QCOMPARE(model.positionAt({ line, row }, double(column)), position);
+}
+
+void TestTextLayoutModel::scrollEstimateRoundTrip_data()
+{
+    QTest::addColumn<qint64>("width");
+    QTest::newRow("not wrapped") << qint64(0);
+    QTest::newRow("wrapped at 30") << qint64(30);
+    QTest::newRow("wrapped at 7") << qint64(7);
+}
+
+void TestTextLayoutModel::scrollEstimateRoundTrip()
+{
+    // Several blocks of ragged ASCII lines: the scroll value of each row leads back to that
+    // row, and the total is exact once every row was counted.
+    QFETCH(qint64, width);
+    TextDocument document;
+    document.setText(raggedText(3000, 11));
+    TextLayoutModel model;
+    model.setDocument(&document);
+    model.setWrapColumns(width);
+    qint64 rows = 0;
+    RowRef row;
+    do {
+        const qint64 value = model.estimatedRowsBefore(row.line) + row.row;
+        QCOMPARE(value, rows);
+        if (rows % 7 == 0)
+            QCOMPARE(model.rowAtEstimate(value), row);
+        ++rows;
+    } while (model.nextRow(row));
+    QCOMPARE(model.estimatedTotalRows(), rows);
+    QCOMPARE(model.rowAtEstimate(rows + 100), model.lastRow());
+}
+
+void TestTextLayoutModel::typingAtTheEndOfALongLine()
+{
+    // A line long enough for kept states; what the model knew before the edit and what it
+    // finds after must match a model that starts afresh.
+    TextDocument document;
+    QByteArray line;
+    while (line.size() < 300 * 1024)
+        line += "0123456789\xE4\xBD\xA0\t";
+    document.setText(QByteArray("first\n") + line + "\nlast");
+    TextLayoutModel model;
+    model.setDocument(&document);
+    model.setWrapColumns(61);
+    const qsizetype end = 6 + line.size();
+    QCOMPARE(model.place(end).line, qsizetype(1));
+    const qint64 rowsBefore = model.rowsOf(1);
+    for (int i = 0; i < 70; ++i)
+        document.replace(end + i, 0, "x", TextDocument::EditKind::Typing);
+    TextLayoutModel fresh;
+    fresh.setDocument(&document);
+    fresh.setWrapColumns(61);
+    const TextLayoutModel::Place typed = model.place(end + 70);
+    const TextLayoutModel::Place expected = fresh.place(end + 70);
+    QCOMPARE(typed.row, expected.row);
+    QCOMPARE(typed.column, expected.column);
+    QVERIFY(model.rowsOf(1) > rowsBefore);
+    QCOMPARE(model.rowsOf(1), fresh.rowsOf(1));
+    QCOMPARE(model.place(document.size()).line, qsizetype(2));
+}
+
+void TestTextLayoutModel::longestLine_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qsizetype>("longest");
+    QTest::newRow("empty") << QByteArray() << qsizetype(0);
+    QTest::newRow("terminators not counted") << QByteArray("abc\r\nabcd\rab\n") << qsizetype(4);
+    QTest::newRow("last line without end")
+        << QByteArray("ab\nabcdefghijklmnopqrstu") << qsizetype(21);
+    QTest::newRow("long line among short ones")
+        << (QByteArray("x\n") + QByteArray(100000, 'y') + "\r\nz") << qsizetype(100000);
+}
+
+void TestTextLayoutModel::longestLine()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qsizetype, longest);
+    TextDocument document;
+    document.setText(text);
+    TextLayoutModel model;
+    model.setDocument(&document);
+    QCOMPARE(model.longestLineBytes(), longest);
+}
+
+QTEST_GUILESS_MAIN(TestTextLayoutModel)
+#include "tst_textlayoutmodel.moc"

@@ -1,0 +1,128 @@
+#include "views/TextNavigation.h"
+
+#include <QtTest>
+
+namespace {
+
+// Every stop from 0 to the end, stepping with `step`.
+QList<qsizetype> stops(const QByteArray &text, qsizetype (*step)(const QByteArray &, qsizetype),
+                       bool forward)
+{
+    QList<qsizetype> out;
+    qsizetype p = forward ? 0 : text.size();
+    out << p;
+    while (forward ? p < text.size() : p > 0) {
+        const qsizetype next = step(text, p);
+        if (next == p)
+            break;
+        out << next;
+        p = next;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestTextNavigation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void clusterSteps_data();
+    void clusterSteps();
+    void wordSteps_data();
+    void wordSteps();
+    void wordAtDoubleClick_data();
+    void wordAtDoubleClick();
+    void hugeWordIsSkippedInOneMove();
+};
+
+void TestTextNavigation::clusterSteps_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<qsizetype>>("forward");
+    using Stops = QList<qsizetype>;
+    QTest::newRow("ascii") << QByteArray("ab") << Stops { 0, 1, 2 };
+    QTest::newRow("CR LF is one step") << QByteArray("a\r\nb") << Stops { 0, 1, 3, 4 };
+    QTest::newRow("lone CR and LF") << QByteArray("\r\n\n\r") << Stops { 0, 2, 3, 4 };
+    QTest::newRow("multibyte") << QByteArray("\xC3\xA9\xE2\x82\xAC") << Stops { 0, 2, 5 };
+    QTest::newRow("combining mark stays") << QByteArray("e\xCC\x81x") << Stops { 0, 3, 4 };
+    QTest::newRow("emoji with skin tone")
+        << QByteArray("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDz") << Stops { 0, 8, 9 };
+    QTest::newRow("NUL and stray bytes one each")
+        << QByteArray("\0\xFF\xFE", 3) << Stops { 0, 1, 2, 3 };
+}
+
+void TestTextNavigation::clusterSteps()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QList<qsizetype>, forward);
+    QCOMPARE(stops(text, &TextNavigation::nextCluster, true), forward);
+    QList<qsizetype> backward(forward.rbegin(), forward.rend());
+    QCOMPARE(stops(text, &TextNavigation::previousCluster, false), backward);
+}
+
+void TestTextNavigation::wordSteps_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<qsizetype>>("forward");
+    QTest::addColumn<QList<qsizetype>>("backward");
+    using Stops = QList<qsizetype>;
+    QTest::newRow("words and blanks")
+        << QByteArray("one two  three") << Stops { 0, 4, 9, 14 } << Stops { 14, 9, 4, 0 };
+    QTest::newRow("signs are words of their own")
+        << QByteArray("a+b, c") << Stops { 0, 1, 2, 3, 5, 6 } << Stops { 6, 5, 3, 2, 1, 0 };
+    QTest::newRow("underscore and digits in words")
+        << QByteArray("x_1 y") << Stops { 0, 4, 5 } << Stops { 5, 4, 0 };
+    QTest::newRow("Cyrillic and accented words")
+        << QByteArray("\xD0\x9F\xD1\x80 e\xCC\x81t\xC3\xA9") << Stops { 0, 5, 11 }
+        << Stops { 11, 5, 0 };
+    QTest::newRow("line end counts as a blank")
+        << QByteArray("ab\ncd") << Stops { 0, 3, 5 } << Stops { 5, 3, 0 };
+}
+
+void TestTextNavigation::wordSteps()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QList<qsizetype>, forward);
+    QFETCH(QList<qsizetype>, backward);
+    QCOMPARE(stops(text, &TextNavigation::nextWord, true), forward);
+    QCOMPARE(stops(text, &TextNavigation::previousWord, false), backward);
+}
+
+void TestTextNavigation::wordAtDoubleClick_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qsizetype>("position");
+    QTest::addColumn<qsizetype>("start");
+    QTest::addColumn<qsizetype>("end");
+    const QByteArray text("say h\xC3\xA9llo,  world");
+    QTest::newRow("inside a word") << text << qsizetype(7) << qsizetype(4) << qsizetype(10);
+    QTest::newRow("at a word's start") << text << qsizetype(4) << qsizetype(4) << qsizetype(10);
+    QTest::newRow("a sign alone") << text << qsizetype(10) << qsizetype(10) << qsizetype(11);
+    QTest::newRow("a run of blanks") << text << qsizetype(12) << qsizetype(11) << qsizetype(13);
+    QTest::newRow("past the end") << text << qsizetype(18) << qsizetype(18) << qsizetype(18);
+}
+
+void TestTextNavigation::wordAtDoubleClick()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qsizetype, position);
+    QFETCH(qsizetype, start);
+    QFETCH(qsizetype, end);
+    const TextNavigation::Range word = TextNavigation::wordAt(text, position);
+    QCOMPARE(word.start, start);
+    QCOMPARE(word.end, end);
+}
+
+void TestTextNavigation::hugeWordIsSkippedInOneMove()
+{
+    // Hex output is one word of millions of characters: one Ctrl+Right crosses it.
+    QByteArray text(32 * 1024 * 1024, 'F');
+    text += " next";
+    QCOMPARE(TextNavigation::nextWord(text, 0), text.size() - 4);
+    QCOMPARE(TextNavigation::previousWord(text, text.size() - 5), qsizetype(0));
+    QCOMPARE(TextNavigation::wordAt(text, 12345).end, text.size() - 5);
+}
+
+QTEST_GUILESS_MAIN(TestTextNavigation)
+#include "tst_textnavigation.moc"
