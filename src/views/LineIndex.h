@@ -36,4 +36,38 @@ public:
     qsizetype lineOf(qsizetype position) const;
     // Whether the whole text has been scanned (lineCount() is then O(1)).
     bool complete() const;
+
+private:
+    // A line whose start is kept. Marks are kept every so many lines or bytes; the starts
+    // between two marks are found again by scanning the little text between them.
+    struct Mark
+    {
+        qsizetype line = 0;
+        qsizetype byte = 0;
+    };
+
+    qsizetype textSize() const;
+    // Scans on until at least `position` bytes are known (a whole chunk at a time).
+    void scanTo(qsizetype position) const;
+    // Scans on until `line` and the start of the line after it are known, or the text ends.
+    void scanToLine(qsizetype line) const;
+    // Counts a line start found by a scan, marking it when the last mark is far enough behind.
+    void found(qsizetype start) const;
+    // Number of line starts in (mark.byte, end], scanning no further than a mark reaches.
+    qsizetype startsAfter(const Mark &mark, qsizetype end) const;
+    // The starts of the lines from mark `index` up to the next mark.
+    const std::vector<qsizetype> &segment(std::size_t index) const;
+    std::size_t markOfLine(qsizetype line) const;
+    std::size_t markOfByte(qsizetype position) const;
+
+    const QByteArray *mText = nullptr;
+    // Bytes [0, mScanned) are scanned: every line start up to mScanned is known, mLines of them
+    // (counting the start of the text). The first mark is the first line.
+    mutable std::vector<Mark> mMarks { Mark() };
+    mutable qsizetype mLines = 1;
+    mutable qsizetype mScanned = 0;
+    // The last segment asked for, as views ask for neighbouring lines one after another.
+    mutable std::size_t mCachedMark = NoMark;
+    mutable std::vector<qsizetype> mCachedStarts;
+    static constexpr std::size_t NoMark = std::size_t(-1);
 };

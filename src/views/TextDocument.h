@@ -1,6 +1,8 @@
 #pragma once
 
+#include "EditHistory.h"
 #include "LineIndex.h"
+#include "Utf16Index.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -20,7 +22,8 @@ public:
     // How an edit joins the undo history: consecutive Typing edits that continue one another
     // (the next one starts where the previous ended, or is a Backspace/Delete next to it) are
     // undone as one step; any other kind, a caret move in between, or breakUndoGroup() starts
-    // a new step.
+    // a new step. Typed text that holds a line break ends its step: the next typing starts
+    // another one, so undo takes back a line at a time.
     enum class EditKind { Typing, Deleting, Other };
 
     explicit TextDocument(QObject *parent = nullptr);
@@ -43,7 +46,11 @@ public:
     // Takes back (or redoes) one step. Returns the byte range the step left as the text it
     // touched, so that the view can place the caret and selection as editors do: after undo,
     // the restored text selected or the caret where the removed text was.
-    struct Range { qsizetype start = 0; qsizetype end = 0; };
+    struct Range
+    {
+        qsizetype start = 0;
+        qsizetype end = 0;
+    };
     Range undo();
     Range redo();
 
@@ -64,4 +71,19 @@ signals:
     void changed(qsizetype position, qsizetype removed, qsizetype added);
     // canUndo() or canRedo() may have changed.
     void undoStateChanged();
+
+private:
+    // Replaces `removed` bytes at `position` by `text` without touching the history.
+    void edit(qsizetype position, qsizetype removed, QByteArrayView text);
+    // Takes `text` over as the whole text.
+    void replaceAll(QByteArray text);
+    // Applies one history step's change (`before` at `position` becomes `after`).
+    Range applyStep(qsizetype position, const QByteArray &before, const QByteArray &after);
+    // Emits undoStateChanged() when the history's state differs from `canUndo`/`canRedo`.
+    void notifyUndoState(bool couldUndo, bool couldRedo);
+
+    QByteArray mText;
+    LineIndex mLines;
+    Utf16Index mUtf16;
+    EditHistory mHistory;
 };

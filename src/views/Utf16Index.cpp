@@ -1,0 +1,221 @@
+#include "Utf16Index.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Bytes between checkpoints: counting this much is the most one question costs.
+constexpr qsizetype CheckpointInterval = qsizetype(64) << 10;
+// An edit larger than this is not counted to keep the checkpoints after it; they are dropped and
+// counted again when asked for.
+constexpr qsizetype MaxCountedEdit = qsizetype(1) << 20;
+constexpr qsizetype Unlimited = std::numeric_limits<qsizetype>::max();
+
+inline bool isContinuation(uchar c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// Length of the valid UTF-8 sequence starting at `p` (a byte >= 0x80), or 0 when there is none
+// and the byte stands alone. Reads no further than the first byte that cannot continue the
+// sequence, so a character start decides the same whatever follows it.
+int sequenceLength(const uchar *p, qsizetype available)
+{
+    const uchar lead = p[0];
+    uchar low = 0x80;
+    uchar high = 0xBF;
+    int length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0; // overlong
+        else if (lead == 0xED)
+            high = 0x9F; // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90; // overlong
+        else if (lead == 0xF4)
+            high = 0x8F; // beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (available < 2 || p[1] < low || p[1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i) {
+        if (i >= available || !isContinuation(p[i]))
+            return 0;
+    }
+    return length;
+}
+
+} // namespace
+
+void Utf16Index::reset(const QByteArray *text)
+{
+    mText = text;
+    mCheckpoints.assign(1, Checkpoint());
+    mEditTo = -1;
+}
+
+void Utf16Index::aboutToEdit(qsizetype position, qsizetype removed)
+{
+    mEditTo = -1;
+    // Without checkpoints at or after the edit there is nothing to keep.
+    if (mCheckpoints.back().byte < position || removed > MaxCountedEdit)
+        return;
+    const auto *data = reinterpret_cast<const uchar *>(mText->constData());
+    const qsizetype size = textSize();
+
+    // The nearest character starts before and after the edit that it cannot change.
+    qsizetype from = position;
+    while (from > 0 && position - from < 4) {
+        --from;
+        if (!isContinuation(data[from]))
+            break;
+    }
+    if (from > 0 && isContinuation(data[from]))
+        return;
+    qsizetype to = position + removed;
+    while (to < size && isContinuation(data[to]) && to - position - removed < 4)
+        ++to;
+    if (to < size && isContinuation(data[to]))
+        return;
+
+    mEditFrom = from;
+    mEditTo = to;
+    mEditUnits = walk({ from, 0 }, to, Unlimited).units;
+}
+
+void Utf16Index::edited(qsizetype position, qsizetype removed, qsizetype added)
+{
+    auto byteBefore = [](const Checkpoint &c, qsizetype byte) {
+        return c.byte < byte;
+    };
+    if (mEditTo < 0 || added > MaxCountedEdit) {
+        // The first checkpoint (the text's start) always stays.
+        const auto first
+            = std::lower_bound(mCheckpoints.begin() + 1, mCheckpoints.end(), position, byteBefore);
+        mCheckpoints.erase(first, mCheckpoints.end());
+        mEditTo = -1;
+        return;
+    }
+    const qsizetype delta = added - removed;
+    const qsizetype units = walk({ mEditFrom, 0 }, mEditTo + delta, Unlimited).units;
+    const qsizetype unitDelta = units - mEditUnits;
+    const auto first
+        = std::lower_bound(mCheckpoints.begin() + 1, mCheckpoints.end(), mEditFrom + 1, byteBefore);
+    const auto last = std::lower_bound(first, mCheckpoints.end(), mEditTo, byteBefore);
+    for (auto it = last; it != mCheckpoints.end(); ++it) {
+        it->byte += delta;
+        it->units += unitDelta;
+    }
+    mCheckpoints.erase(first, last);
+    mEditTo = -1;
+}
+
+qsizetype Utf16Index::utf16Offset(qsizetype byteOffset) const
+{
+    byteOffset = std::clamp<qsizetype>(byteOffset, 0, textSize());
+    return walk(checkpointBefore(byteOffset), byteOffset, Unlimited).units;
+}
+
+qsizetype Utf16Index::byteOffset(qsizetype utf16Offset) const
+{
+    utf16Offset = std::max<qsizetype>(utf16Offset, 0);
+    while (mCheckpoints.back().units <= utf16Offset && addCheckpoint()) { }
+    const auto after
+        = std::upper_bound(mCheckpoints.begin(), mCheckpoints.end(), utf16Offset,
+                           [](qsizetype units, const Checkpoint &c) { return units < c.units; });
+    return walk(*(after - 1), textSize(), utf16Offset).byte;
+}
+
+qsizetype Utf16Index::utf16Size() const
+{
+    return utf16Offset(textSize());
+}
+
+qsizetype Utf16Index::textSize() const
+{
+    return mText ? mText->size() : 0;
+}
+
+bool Utf16Index::addCheckpoint() const
+{
+    const qsizetype size = textSize();
+    const qsizetype target = mCheckpoints.back().byte + CheckpointInterval;
+    if (target >= size)
+        return false;
+    Checkpoint next = walk(mCheckpoints.back(), target, Unlimited);
+    // On to a byte that starts a character whatever precedes it: past the character that
+    // straddles the target, and past stray continuation bytes.
+    const auto *data = reinterpret_cast<const uchar *>(mText->constData());
+    while (next.byte < size && (next.byte < target || isContinuation(data[next.byte]))) {
+        const int length = data[next.byte] < 0x80
+            ? 1
+            : std::max(1, sequenceLength(data + next.byte, size - next.byte));
+        next.byte += length;
+        next.units += length == 4 ? 2 : 1;
+    }
+    if (next.byte >= size)
+        return false;
+    mCheckpoints.push_back(next);
+    return true;
+}
+
+Utf16Index::Checkpoint Utf16Index::checkpointBefore(qsizetype byte) const
+{
+    while (mCheckpoints.back().byte + CheckpointInterval <= byte && addCheckpoint()) { }
+    const auto after
+        = std::upper_bound(mCheckpoints.begin(), mCheckpoints.end(), byte,
+                           [](qsizetype b, const Checkpoint &c) { return b < c.byte; });
+    return *(after - 1);
+}
+
+Utf16Index::Checkpoint Utf16Index::walk(Checkpoint from, qsizetype byte, qsizetype units) const
+{
+    const qsizetype size = textSize();
+    const auto *data = reinterpret_cast<const uchar *>(mText ? mText->constData() : nullptr);
+    byte = std::min(byte, size);
+    qsizetype i = from.byte;
+    qsizetype u = from.units;
+    while (i < byte && u < units) {
+#ifdef __SSE2__
+        // ASCII is one unit a byte: take the ASCII bytes of 16 at once.
+        if (byte - i >= 16 && units - u >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+            const auto nonAscii = unsigned(_mm_movemask_epi8(v));
+            const int ascii = nonAscii == 0 ? 16 : std::countr_zero(nonAscii);
+            i += ascii;
+            u += ascii;
+            if (ascii == 16)
+                continue;
+        }
+#endif
+        if (data[i] < 0x80) {
+            ++i;
+            ++u;
+            continue;
+        }
+        const int length = sequenceLength(data + i, size - i);
+        if (length == 0) {
+            ++i; // a byte that is not UTF-8: one U+FFFD
+            ++u;
+            continue;
+        }
+        const int width = length == 4 ? 2 : 1;
+        if (i + length > byte || u + width > units)
+            break;
+        i += length;
+        u += width;
+    }
+    return { i, u };
+}
