@@ -195,7 +195,7 @@ int main(int argc, char *argv[])
                        / 2);
 
         TextArea *area = editor->VisibleArea();
-        area->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        area->setSelection(area->byteLength(), area->byteLength());
         type.push_back(seconds([&] {
             QTest::keyClick(area, Qt::Key_A);
             settle();

@@ -1,6 +1,6 @@
 #include "MenuBar1.h"
 
-#include <Qsci/qsciscintilla.h>
+#include "views/TextArea.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,13 +40,13 @@ struct EditAbilities
 EditAbilities abilitiesOf(QWidget *target)
 {
     EditAbilities can;
-    if (auto *sci = qobject_cast<QsciScintilla *>(target)) {
-        const bool writable = !sci->isReadOnly();
-        can.undo = writable && sci->isUndoAvailable();
-        can.cut = writable && sci->hasSelectedText();
-        can.copy = sci->hasSelectedText();
+    if (auto *area = qobject_cast<TextArea *>(target)) {
+        const bool writable = !area->isReadOnly();
+        can.undo = writable && area->isUndoAvailable();
+        can.cut = writable && area->hasSelectedText();
+        can.copy = area->hasSelectedText();
         can.paste = writable && clipboardHasText();
-        can.selectAll = sci->length() > 0;
+        can.selectAll = area->byteLength() > 0;
     } else if (auto *line = qobject_cast<QLineEdit *>(target)) {
         // A password field never hands its text out.
         const bool visible = line->echoMode() == QLineEdit::Normal;
@@ -81,7 +81,7 @@ EditAbilities abilitiesOf(QWidget *target)
 QWidget *textWidgetAt(QWidget *widget)
 {
     for (QWidget *w = widget; w; w = w->parentWidget()) {
-        if (qobject_cast<QsciScintilla *>(w) || qobject_cast<QLineEdit *>(w)
+        if (qobject_cast<TextArea *>(w) || qobject_cast<QLineEdit *>(w)
             || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
             return w;
         if (w->isWindow())
@@ -248,8 +248,8 @@ void MenuBar1::runEditCommand(EditCommand command)
             break;
         }
     };
-    if (auto *sci = qobject_cast<QsciScintilla *>(target))
-        run(sci);
+    if (auto *area = qobject_cast<TextArea *>(target))
+        run(area);
     else if (auto *line = qobject_cast<QLineEdit *>(target))
         run(line);
     else if (auto *text = qobject_cast<QTextEdit *>(target))

@@ -2,26 +2,34 @@
 
 #include "DroppedFile.h"
 #include "MonospaceFont.h"
+#include "TextAreaAccessible.h"
 
-#include <Qsci/qscidocument.h>
-
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEnterEvent>
+#include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QFrame>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
 
-// Marks a stretch of writes from code, so that the text changes Scintilla reports for them
-// are not taken for the user's.
+// Marks a stretch of writes from code, so that the document's change notices are not taken
+// for the user's edits.
 class CodeWrite
 {
 public:
@@ -38,231 +46,179 @@ private:
     int &mCounter;
 };
 
-// QScintilla's accessibility support counts the characters from the start of the document up to
-// the caret whenever Scintilla updates its display (0.4 s per repaint at the end of 100 MB).
-// While no assistive technology listens, a text area gets Qt's plain widget interface instead;
-// with one active, QScintilla's own (the next class up) is used.
-// Whether assistive technology has said it listens (kept from the activation notices, which
-// also come where no platform accessibility backs QAccessible::isActive()).
-bool gAssistiveTechnologyActive = false;
+const QColor kText(0, 0, 0);
+const QColor kPaper(255, 255, 255);
+const QColor kSelection(173, 214, 255);
+const QColor kBox(110, 110, 110);
 
-QAccessibleInterface *plainAccessible(const QString &className, QObject *object)
-{
-    if (className != QLatin1String("TextArea") || !object || !object->isWidgetType()
-        || gAssistiveTechnologyActive || QAccessible::isActive())
-        return nullptr;
-    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::EditableText);
-}
+// How far around the caret an input method sees the text.
+constexpr qsizetype kSurroundingBytes = 1024;
+// A selection handed to an input method is cut at this size.
+constexpr qsizetype kImSelectionBytes = 64 * 1024;
 
-// Qt keeps an object's accessible interface once made. When assistive technology starts after
-// text areas were first shown, their plain interfaces are dropped, so that the next query
-// gets QScintilla's full one with the text.
-class AccessibilityWatch : public QAccessible::ActivationObserver
+// Steps `units` UTF-16 code units from `from` in UTF-8 `text` (negative: backwards).
+qsizetype stepUtf16(const QByteArray &text, qsizetype from, qsizetype units)
 {
-public:
-    void accessibilityActiveChanged(bool active) override
-    {
-        gAssistiveTechnologyActive = active;
-        if (!active)
-            return;
-        const QWidgetList widgets = QApplication::allWidgets();
-        for (QWidget *widget : widgets) {
-            if (!qobject_cast<TextArea *>(widget))
-                continue;
-            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
-            if (accessible && !accessible->textInterface())
-                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(accessible));
-        }
+    qsizetype at = from;
+    const auto lead = [&](qsizetype i) {
+        return (static_cast<uchar>(text[i]) & 0xC0) != 0x80;
+    };
+    while (units > 0 && at < text.size()) {
+        const auto b = static_cast<uchar>(text[at]);
+        const int length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        units -= length == 4 ? 2 : 1;
+        at = qMin(text.size(), at + length);
+        while (at < text.size() && !lead(at) && length > 1 && at - from < 4)
+            ++at;
     }
-};
+    while (units < 0 && at > 0) {
+        --at;
+        while (at > 0 && !lead(at))
+            --at;
+        units += static_cast<uchar>(text[at]) >= 0xF0 ? 2 : 1;
+    }
+    return at;
+}
 
 } // namespace
 
 TextArea::TextArea(const QString &fontFamily, QWidget *parent)
-    : QsciScintilla(parent)
+    : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
-    setUtf8(true);
-    for (int margin = 0; margin < 5; ++margin) {
-        setMarginLineNumbers(margin, false);
-        setMarginWidth(margin, 0);
-    }
-    setFolding(QsciScintilla::NoFoldStyle);
-    setCaretLineVisible(false);
-    setBraceMatching(QsciScintilla::NoBraceMatch);
-    setAutoIndent(false);
-
-    // Scintilla sizes its styles in points and reads a pixel-sized font as size -1 (its
-    // default): hand it the same 14 pixels expressed in points for this screen.
-    QFont font = MonospaceFont::Named(fontFamily, 14);
-    font.setPointSizeF(14.0 * 72.0 / logicalDpiY());
-    setFont(font);
-    setColor(Qt::black);
-    setPaper(Qt::white);
-    // Applies the default style (font and colours) to every style the document may use.
-    SendScintilla(SCI_STYLECLEARALL);
-    // A little air between lines, close to a line spacing of 1.1 at this size.
-    SendScintilla(SCI_SETEXTRAASCENT, 1);
-    SendScintilla(SCI_SETEXTRADESCENT, 1);
-
-    SendScintilla(SCI_SETVSCROLLBAR, 1);
-    setWrapping(false);
-    setAcceptDrops(true);
+    setViewportMargins(0, 0, 0, 0);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_KeyCompression, false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
     viewport()->setCursor(Qt::IBeamCursor);
-
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(plainAccessible);
-        static AccessibilityWatch watch;
-        QAccessible::installActivationObserver(&watch);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled);
-
-    // For every insertion and deletion Scintilla reports, QScintilla also counts the characters
-    // from the start of the document (0.4 s per keystroke at the end of 100 MB) and copies the
-    // text (a second copy of a whole text that is set). Only the notices sent just before a
-    // change are asked for, which cost neither; the change is reported once the event that made
-    // it has been handled, when the text holds it.
-    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
-    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int, int modificationType, const char *, int, int, int, int, int, int, int) {
-                onScintillaModified(modificationType);
-            });
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, kPaper);
+    colours.setColor(QPalette::Text, kText);
+    setPalette(colours);
+    applyFont(MonospaceFont::Named(fontFamily, 14));
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    attachDocument(new TextDocument(this));
+    setWrapping(false);
+    TextAreaAccessible::install();
 }
 
-void TextArea::applyDocumentSettings()
+TextArea::~TextArea() = default;
+
+void TextArea::applyFont(const QFont &font)
 {
-    // The code page belongs to the Scintilla document, so every new document needs it again.
-    SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
+    setFont(font);
+    const QFontMetricsF metrics(font);
+    mAdvance = metrics.horizontalAdvance(QLatin1Char('x'));
+    if (mAdvance <= 0)
+        mAdvance = 8;
+    mRowHeight = qMax(1, qRound(1.1 * metrics.lineSpacing()));
+    mBaseline = (mRowHeight - metrics.lineSpacing()) / 2.0 + metrics.ascent();
+    mBoxFont = font;
+    mBoxFont.setPixelSize(qMax(6, qRound(QFontInfo(font).pixelSize() * 0.55)));
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setSingleStep(1);
+    invalidateScreen();
 }
 
-void TextArea::onScintillaModified(int modificationType)
+int TextArea::rowHeight() const
 {
-    // Scintilla reports every change, including the ones made from code: only the user's count.
-    if (mCodeWrites != 0 || (modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) == 0)
-        return;
-    if (mChangePending)
-        return;
-    mChangePending = true;
-    // Edits are reported right after the event that made them (see event() and viewportEvent());
-    // this catches one made any other way, once control returns to the event loop.
-    QMetaObject::invokeMethod(this, &TextArea::reportPendingChange, Qt::QueuedConnection);
+    return mRowHeight;
 }
 
-void TextArea::reportPendingChange()
+void TextArea::attachDocument(TextDocument *document)
 {
-    if (!mChangePending)
-        return;
-    mChangePending = false;
-    emit userTextChanged();
+    if (mDocument)
+        disconnect(mDocument, nullptr, this, nullptr);
+    mDocument = document;
+    mDocument->setParent(this);
+    connect(mDocument, &TextDocument::changed, this, &TextArea::onDocumentChanged);
+    mLayout.setDocument(mDocument);
+    invalidateScreen();
 }
 
-bool TextArea::event(QEvent *event)
-{
-    const bool handled = QsciScintilla::event(event);
-    reportPendingChange();
-    return handled;
-}
-
-bool TextArea::viewportEvent(QEvent *event)
-{
-    const bool handled = QsciScintilla::viewportEvent(event);
-    reportPendingChange();
-    return handled;
-}
+// ---- text in and out ----
 
 QByteArray TextArea::bytes() const
 {
-    const long length = SendScintilla(SCI_GETLENGTH);
-    if (length <= 0)
-        return {};
-    const auto *data = static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-    if (!data)
-        return {};
-    return QByteArray(data, length);
+    return mDocument->bytes();
 }
 
 qsizetype TextArea::byteLength() const
 {
-    return SendScintilla(SCI_GETLENGTH);
+    return mDocument->size();
+}
+
+TextDocument *TextArea::document() const
+{
+    return mDocument;
 }
 
 void TextArea::setBytes(const QByteArray &utf8)
 {
-    const CodeWrite guard(mCodeWrites);
-    // SCI_SETTEXT stops at the first NUL byte, and collecting undo for the old text would keep
-    // a second copy of it: clear and append with an explicit length, undo collection off.
-    // Text that arrives while wrapping is on is wrapped whole at once (seconds per megabyte of
-    // long lines); with wrapping switched on afterwards, only what is shown is wrapped at first.
-    if (mWrapping)
-        SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
-    SendScintilla(SCI_SETUNDOCOLLECTION, 0);
-    SendScintilla(SCI_CLEARALL);
-    if (!utf8.isEmpty())
-        SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.constData());
-    SendScintilla(SCI_EMPTYUNDOBUFFER);
-    SendScintilla(SCI_SETUNDOCOLLECTION, 1);
-    // Caret and view at the start. SCI_GOTOPOS would lay out the first line to scroll the caret
-    // into view: seconds for a line of megabytes, and wasted in an area that is not shown.
-    SendScintilla(SCI_SETEMPTYSELECTION, 0);
-    SendScintilla(SCI_SETFIRSTVISIBLELINE, 0);
-    SendScintilla(SCI_SETXOFFSET, 0);
-    if (mWrapping)
-        SendScintilla(SCI_SETWRAPMODE, SC_WRAP_WORD);
+    {
+        const CodeWrite guard(mCodeWrites);
+        mDocument->setText(utf8);
+    }
+    mTop = {};
+    mLeftColumn = 0;
+    mPreedit.clear();
+    applySelection(0, 0, false);
+    updateScrollBars();
 }
 
 QByteArray TextArea::selectedBytes() const
 {
-    if (SendScintilla(SCI_GETSELECTIONEMPTY))
-        return {};
-    if (SendScintilla(SCI_GETSELECTIONS) == 1
-        && SendScintilla(SCI_GETSELECTIONMODE) == SC_SEL_STREAM) {
-        const long start = SendScintilla(SCI_GETSELECTIONSTART);
-        const long end = SendScintilla(SCI_GETSELECTIONEND);
-        if (end <= start)
-            return {};
-        const auto *data = static_cast<const char *>(
-            reinterpret_cast<void *>(SendScintilla(SCI_GETRANGEPOINTER, start, end - start)));
-        return data ? QByteArray(data, end - start) : QByteArray();
+    if (mRectangular) {
+        // Each line's piece of the rectangle, each followed by a line end.
+        const TextLayoutModel::Place a = mLayout.place(mAnchor);
+        const TextLayoutModel::Place c = mLayout.place(mCaret);
+        const qint64 left = qMin(a.column, c.column);
+        const qint64 right = qMax(a.column, c.column);
+        QByteArray text;
+        for (qsizetype line = qMin(a.line, c.line); line <= qMax(a.line, c.line); ++line) {
+            const qsizetype from = mLayout.positionAt({ line, 0 }, double(left));
+            const qsizetype to = mLayout.positionAt({ line, 0 }, double(right));
+            text += mDocument->bytes().mid(from, to - from);
+            text += '\n';
+        }
+        return text;
     }
-    // Rectangular and multiple selections: Scintilla joins the pieces itself. The size it
-    // reports counts a terminating NUL, which is not part of the text.
-    const long size = SendScintilla(SCI_GETSELTEXT, 0UL, static_cast<void *>(nullptr));
-    if (size <= 1)
+    const qsizetype start = qMin(mAnchor, mCaret);
+    const qsizetype end = qMax(mAnchor, mCaret);
+    if (start == end)
         return {};
-    QByteArray text(size, '\0');
-    SendScintilla(SCI_GETSELTEXT, 0UL, static_cast<void *>(text.data()));
-    text.truncate(size - 1);
-    return text;
+    if (start == 0 && end == mDocument->size())
+        return mDocument->bytes();
+    return mDocument->bytes().mid(start, end - start);
 }
 
 void TextArea::replaceSelection(const QByteArray &utf8)
 {
-    // SCI_REPLACESEL takes a NUL-terminated string: remove the selection, then add the text
-    // with its length, as one step for undo.
-    SendScintilla(SCI_BEGINUNDOACTION);
-    SendScintilla(SCI_REPLACESEL, static_cast<uintptr_t>(0), "");
-    if (!utf8.isEmpty())
-        SendScintilla(SCI_ADDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.constData());
-    SendScintilla(SCI_ENDUNDOACTION);
-    SendScintilla(SCI_SCROLLCARET);
+    edit(qMin(mAnchor, mCaret), qMax(mAnchor, mCaret), utf8, TextDocument::EditKind::Other);
     reportPendingChange();
 }
 
 void TextArea::selectEverything()
 {
-    SendScintilla(SCI_SELECTALL);
+    selectAll();
+}
+
+void TextArea::selectAll()
+{
+    applySelection(0, mDocument->size(), false);
 }
 
 void TextArea::setWrapping(bool on)
 {
+    const bool changed = on != mWrapping || mLayout.wrapping() != on;
     mWrapping = on;
-    SendScintilla(SCI_SETWRAPMODE, on ? SC_WRAP_WORD : SC_WRAP_NONE);
-    // Without wrapping, the horizontal scroll bar follows the longest line laid out so far.
-    SendScintilla(SCI_SETHSCROLLBAR, on ? 0 : 1);
-    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, on ? 0 : 1);
-    if (!on)
-        SendScintilla(SCI_SETSCROLLWIDTH, 1);
+    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (changed)
+        relayout();
 }
 
 bool TextArea::isWrapping() const
@@ -275,23 +231,1220 @@ void TextArea::takeDocumentFrom(TextArea *source)
     if (!source || source == this)
         return;
     const CodeWrite guard(mCodeWrites);
-    const CodeWrite sourceGuard(source->mCodeWrites);
-    const bool wraps = mWrapping;
-    if (wraps)
-        SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
-    setDocument(source->document());
-    applyDocumentSettings();
-    source->resetDocument();
-    if (wraps)
-        SendScintilla(SCI_SETWRAPMODE, SC_WRAP_WORD);
+    TextDocument *old = mDocument;
+    TextDocument *moved = source->mDocument;
+    const qsizetype longest = source->mLayout.knownLongestLineBytes();
+    source->attachDocument(new TextDocument(source));
+    source->mTop = {};
+    source->mLeftColumn = 0;
+    source->applySelection(0, 0, false);
+    source->updateScrollBars();
+    attachDocument(moved);
+    mLayout.setKnownLongestLineBytes(longest);
+    delete old;
+    // As with a text set from code, the area shows the text from its start.
+    mTop = {};
+    mLeftColumn = 0;
+    applySelection(0, 0, false);
+    updateScrollBars();
+    emit source->documentReplaced();
+    emit documentReplaced();
 }
 
 void TextArea::resetDocument()
 {
     const CodeWrite guard(mCodeWrites);
-    setDocument(QsciDocument());
-    applyDocumentSettings();
+    TextDocument *old = mDocument;
+    attachDocument(new TextDocument(this));
+    delete old;
+    mTop = {};
+    mLeftColumn = 0;
+    mPreedit.clear();
+    applySelection(0, 0, false);
+    updateScrollBars();
+    emit documentReplaced();
 }
+
+// ---- editing ----
+
+bool TextArea::isUndoAvailable() const
+{
+    return mDocument->canUndo();
+}
+
+bool TextArea::isRedoAvailable() const
+{
+    return mDocument->canRedo();
+}
+
+bool TextArea::hasSelectedText() const
+{
+    return mAnchor != mCaret;
+}
+
+bool TextArea::isReadOnly() const
+{
+    return mReadOnly;
+}
+
+void TextArea::setReadOnly(bool readOnly)
+{
+    mReadOnly = readOnly;
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+}
+
+void TextArea::restoreAfterHistory(const TextDocument::Range &range)
+{
+    // Undo and redo are the user's edits; the text they bring back is selected.
+    applySelection(range.start, range.end, false);
+    ensureCaretVisible();
+    reportPendingChange();
+}
+
+void TextArea::undo()
+{
+    if (mReadOnly || !mDocument->canUndo())
+        return;
+    mOwnEdit = true;
+    const TextDocument::Range range = mDocument->undo();
+    mOwnEdit = false;
+    restoreAfterHistory(range);
+}
+
+void TextArea::redo()
+{
+    if (mReadOnly || !mDocument->canRedo())
+        return;
+    mOwnEdit = true;
+    const TextDocument::Range range = mDocument->redo();
+    mOwnEdit = false;
+    restoreAfterHistory(range);
+}
+
+void TextArea::copy()
+{
+    if (!hasSelectedText())
+        return;
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(selectedBytes()));
+}
+
+void TextArea::cut()
+{
+    if (mReadOnly || !hasSelectedText())
+        return;
+    copy();
+    deleteSelectionOr(mCaret, mCaret);
+    reportPendingChange();
+}
+
+void TextArea::paste()
+{
+    // The clipboard's text exactly: "\r\n" and a lone "\r" are the user's bytes too.
+    if (mReadOnly)
+        return;
+    const QByteArray text = QGuiApplication::clipboard()->text().toUtf8();
+    if (text.isEmpty() && !hasSelectedText())
+        return;
+    edit(qMin(mAnchor, mCaret), qMax(mAnchor, mCaret), text, TextDocument::EditKind::Other);
+    reportPendingChange();
+}
+
+void TextArea::edit(qsizetype from, qsizetype to, QByteArrayView text, TextDocument::EditKind kind)
+{
+    if (mRectangular) {
+        // An edit over a rectangle works on its corner, as a plain caret.
+        mRectangular = false;
+        from = to = mCaret;
+        viewport()->update();
+    }
+    from = std::clamp<qsizetype>(from, 0, mDocument->size());
+    to = std::clamp<qsizetype>(to, from, mDocument->size());
+    if (from == to && text.isEmpty())
+        return;
+    mOwnEdit = true;
+    mDocument->replace(from, to - from, text, kind);
+    mOwnEdit = false;
+    const qsizetype caret = from + text.size();
+    applySelection(caret, caret, false);
+    ensureCaretVisible();
+}
+
+void TextArea::insertTyped(const QByteArray &text, TextDocument::EditKind kind)
+{
+    if (mReadOnly)
+        return;
+    edit(qMin(mAnchor, mCaret), qMax(mAnchor, mCaret), text, kind);
+}
+
+void TextArea::deleteSelectionOr(qsizetype from, qsizetype to)
+{
+    if (mReadOnly)
+        return;
+    if (hasSelectedText() && !mRectangular)
+        edit(qMin(mAnchor, mCaret), qMax(mAnchor, mCaret), {}, TextDocument::EditKind::Deleting);
+    else if (from != to)
+        edit(qMin(from, to), qMax(from, to), {}, TextDocument::EditKind::Deleting);
+}
+
+void TextArea::onDocumentChanged(qsizetype position, qsizetype removed, qsizetype added)
+{
+    mLayout.documentChanged(position, removed, added);
+    if (!mOwnEdit) {
+        // An edit made elsewhere (assistive technology, code): positions after it move along.
+        const auto shift = [&](qsizetype p) {
+            if (p >= position + removed && !(removed == 0 && p == position))
+                return p + added - removed;
+            if (p > position)
+                return position;
+            return p;
+        };
+        mAnchor = std::clamp<qsizetype>(shift(mAnchor), 0, mDocument->size());
+        mCaret = std::clamp<qsizetype>(shift(mCaret), 0, mDocument->size());
+        if (mTop.line >= mLayout.lineCount())
+            mTop = {};
+    }
+    invalidateScreen();
+    if (mCodeWrites == 0) {
+        if (!mChangePending) {
+            mChangePending = true;
+            // Edits are reported right after the event that made them (see event() and
+            // viewportEvent()); this catches one made any other way.
+            QMetaObject::invokeMethod(this, &TextArea::reportPendingChange, Qt::QueuedConnection);
+        }
+    }
+    if (!mOwnEdit) {
+        clampTop();
+        updateScrollBars();
+    }
+}
+
+void TextArea::reportPendingChange()
+{
+    if (!mChangePending)
+        return;
+    mChangePending = false;
+    emit userTextChanged();
+}
+
+bool TextArea::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The keys the area handles itself win over application shortcuts of the same keys.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
+            || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Undo)
+            || key->matches(QKeySequence::Redo) || key->matches(QKeySequence::SelectAll)
+            || key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y)
+            || key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z)
+            || (!key->text().isEmpty() && key->text().at(0).isPrint()
+                && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))) {
+            event->accept();
+            return true;
+        }
+    }
+    const bool handled = QAbstractScrollArea::event(event);
+    reportPendingChange();
+    return handled;
+}
+
+bool TextArea::viewportEvent(QEvent *event)
+{
+    const bool handled = QAbstractScrollArea::viewportEvent(event);
+    reportPendingChange();
+    return handled;
+}
+
+bool TextArea::focusNextPrevChild(bool next)
+{
+    // Tab is typed into the text; only Shift+Tab (Backtab) leaves the area.
+    if (next)
+        return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+// ---- caret and selection ----
+
+qsizetype TextArea::caretPosition() const
+{
+    return mCaret;
+}
+
+qsizetype TextArea::anchorPosition() const
+{
+    return mAnchor;
+}
+
+void TextArea::setSelection(qsizetype anchor, qsizetype caret)
+{
+    const auto boundary = [this](qsizetype p) {
+        p = std::clamp<qsizetype>(p, 0, mDocument->size());
+        // Back to the start of the character that holds p.
+        const QByteArray &text = mDocument->bytes();
+        while (p > 0 && p < text.size() && (static_cast<uchar>(text[p]) & 0xC0) == 0x80 && p > 0)
+            --p;
+        return p;
+    };
+    mRectangular = false;
+    applySelection(boundary(anchor), boundary(caret), false);
+    ensureCaretVisible();
+}
+
+void TextArea::setRectangularSelection(qsizetype anchor, qsizetype caret)
+{
+    setSelection(anchor, caret);
+    mRectangular = true;
+    viewport()->update();
+}
+
+bool TextArea::hasRectangularSelection() const
+{
+    return mRectangular;
+}
+
+void TextArea::applySelection(qsizetype anchor, qsizetype caret, bool keepColumn)
+{
+    anchor = std::clamp<qsizetype>(anchor, 0, mDocument->size());
+    caret = std::clamp<qsizetype>(caret, 0, mDocument->size());
+    const bool caretMoved = caret != mCaret;
+    const bool selectionChanged
+        = (anchor != mAnchor || caret != mCaret) && (anchor != caret || mAnchor != mCaret);
+    mAnchor = anchor;
+    mCaret = caret;
+    if (!keepColumn)
+        mPreferredColumn = -1;
+    mCaretShown = true;
+    if (mFocused)
+        restartBlink();
+    viewport()->update();
+    if (caretMoved)
+        emit cursorPositionChanged();
+    if (selectionChanged)
+        emit this->selectionChanged();
+}
+
+void TextArea::moveCaret(qsizetype position, bool select, bool keepColumn)
+{
+    if (!select)
+        mRectangular = false;
+    if (position != mCaret)
+        mDocument->breakUndoGroup();
+    applySelection(select ? mAnchor : position, position, keepColumn);
+    ensureCaretVisible();
+}
+
+char32_t TextArea::codePointAt(qsizetype position) const
+{
+    const QByteArray &text = mDocument->bytes();
+    if (position < 0 || position >= text.size())
+        return 0;
+    return TextCells::next(text.constData() + position, qMin<qsizetype>(8, text.size() - position))
+        .first;
+}
+
+qsizetype TextArea::nextCluster(qsizetype position) const
+{
+    const QByteArray &text = mDocument->bytes();
+    if (position >= text.size())
+        return text.size();
+    // A line end is one step, "\r\n" included.
+    if (text[position] == '\r' && position + 1 < text.size() && text[position + 1] == '\n')
+        return position + 2;
+    if (text[position] == '\n' || text[position] == '\r')
+        return position + 1;
+    const qsizetype lineEnd = mLayout.place(position).line;
+    const qsizetype end = mDocument->lines().lineEnd(lineEnd);
+    return position + TextCells::next(text.constData() + position, end - position).bytes;
+}
+
+qsizetype TextArea::previousCluster(qsizetype position) const
+{
+    const QByteArray &text = mDocument->bytes();
+    if (position <= 0)
+        return 0;
+    if (text[position - 1] == '\n' || text[position - 1] == '\r') {
+        if (position >= 2 && text[position - 1] == '\n' && text[position - 2] == '\r')
+            return position - 2;
+        return position - 1;
+    }
+    const qsizetype line = mDocument->lines().lineOf(position);
+    const qsizetype start = mDocument->lines().lineStart(line);
+    return position - TextCells::previousLength(text.constData() + start, position - start);
+}
+
+qsizetype TextArea::nextWord(qsizetype position) const
+{
+    // To the start of the next word: over the rest of this word (or one other sign), then
+    // over the blanks after it.
+    const qsizetype size = mDocument->size();
+    if (position >= size)
+        return size;
+    qsizetype p = position;
+    const char32_t first = codePointAt(p);
+    if (TextCells::isWordCharacter(first)) {
+        while (p < size && TextCells::isWordCharacter(codePointAt(p)))
+            p = nextCluster(p);
+    } else if (!TextCells::isSpace(first)) {
+        p = nextCluster(p);
+    }
+    while (p < size && TextCells::isSpace(codePointAt(p)))
+        p = nextCluster(p);
+    return p;
+}
+
+qsizetype TextArea::previousWord(qsizetype position) const
+{
+    qsizetype p = position;
+    while (p > 0) {
+        const qsizetype before = previousCluster(p);
+        if (!TextCells::isSpace(codePointAt(before)))
+            break;
+        p = before;
+    }
+    if (p == 0)
+        return 0;
+    const qsizetype before = previousCluster(p);
+    if (!TextCells::isWordCharacter(codePointAt(before)))
+        return before;
+    while (p > 0) {
+        const qsizetype b = previousCluster(p);
+        if (!TextCells::isWordCharacter(codePointAt(b)))
+            break;
+        p = b;
+    }
+    return p;
+}
+
+void TextArea::wordAt(qsizetype position, qsizetype &start, qsizetype &end) const
+{
+    start = end = position;
+    const qsizetype size = mDocument->size();
+    const bool word = TextCells::isWordCharacter(codePointAt(position));
+    const bool space = TextCells::isSpace(codePointAt(position));
+    const auto same = [&](qsizetype p) {
+        const char32_t c = codePointAt(p);
+        return word ? TextCells::isWordCharacter(c) : space && TextCells::isSpace(c);
+    };
+    if (!word && !space) {
+        end = nextCluster(position);
+        return;
+    }
+    while (end < size && same(end))
+        end = nextCluster(end);
+    while (start > 0) {
+        const qsizetype before = previousCluster(start);
+        if (!same(before))
+            break;
+        start = before;
+    }
+}
+
+qsizetype TextArea::verticalMove(qsizetype position, qint64 rows)
+{
+    const TextLayoutModel::Place place = mLayout.place(position);
+    if (mPreferredColumn < 0)
+        mPreferredColumn = double(place.column);
+    TextLayoutModel::RowRef row { place.line, place.row };
+    bool moved = false;
+    for (qint64 i = 0; i < qAbs(rows); ++i) {
+        if (!(rows > 0 ? mLayout.nextRow(row) : mLayout.previousRow(row)))
+            break;
+        moved = true;
+    }
+    if (!moved)
+        return rows > 0 ? mDocument->size() : 0;
+    return mLayout.positionAt(row, mPreferredColumn);
+}
+
+qsizetype TextArea::rowHome(qsizetype position)
+{
+    const TextLayoutModel::Place place = mLayout.place(position);
+    const qsizetype start = mLayout.rowStartPosition({ place.line, place.row });
+    // Home again on a wrapped row goes on to the start of the line.
+    if (start == position && place.row > 0)
+        return mLayout.lineStart(place.line);
+    return start;
+}
+
+void TextArea::keyPressEvent(QKeyEvent *event)
+{
+    using Kind = TextDocument::EditKind;
+    const LineIndex &lines = mDocument->lines();
+    const auto lineEndOf = [&](qsizetype p) {
+        return lines.lineEnd(lines.lineOf(p));
+    };
+    const auto key = [event](QKeySequence::StandardKey k) {
+        return event->matches(k);
+    };
+    const QKeyCombination combination = event->keyCombination();
+    const bool alt = event->modifiers() & Qt::AltModifier;
+
+    if (key(QKeySequence::Undo)) {
+        undo();
+    } else if (key(QKeySequence::Redo) || combination == QKeyCombination(Qt::CTRL, Qt::Key_Y)
+               || combination == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z)) {
+        redo();
+    } else if (key(QKeySequence::Copy)) {
+        copy();
+    } else if (key(QKeySequence::Cut)) {
+        cut();
+    } else if (key(QKeySequence::Paste)) {
+        paste();
+    } else if (key(QKeySequence::SelectAll)) {
+        selectAll();
+    } else if (alt && (event->modifiers() & Qt::ShiftModifier)
+               && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right
+                   || event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        // Alt+Shift with the arrows grows a rectangular selection.
+        const qsizetype anchor = mRectangular ? mAnchor : mCaret;
+        qsizetype to = mCaret;
+        if (event->key() == Qt::Key_Left)
+            to = previousCluster(mCaret);
+        else if (event->key() == Qt::Key_Right)
+            to = qMin(nextCluster(mCaret), lineEndOf(mCaret));
+        else
+            to = verticalMove(mCaret, event->key() == Qt::Key_Up ? -1 : 1);
+        moveCaret(to, true, event->key() == Qt::Key_Up || event->key() == Qt::Key_Down);
+        mAnchor = anchor;
+        mRectangular = true;
+        viewport()->update();
+    } else if (key(QKeySequence::MoveToNextChar) || key(QKeySequence::SelectNextChar)) {
+        const bool select = key(QKeySequence::SelectNextChar);
+        if (!select && hasSelectedText())
+            moveCaret(qMax(mAnchor, mCaret), false);
+        else
+            moveCaret(nextCluster(mCaret), select);
+    } else if (key(QKeySequence::MoveToPreviousChar) || key(QKeySequence::SelectPreviousChar)) {
+        const bool select = key(QKeySequence::SelectPreviousChar);
+        if (!select && hasSelectedText())
+            moveCaret(qMin(mAnchor, mCaret), false);
+        else
+            moveCaret(previousCluster(mCaret), select);
+    } else if (key(QKeySequence::MoveToNextWord) || key(QKeySequence::SelectNextWord)) {
+        moveCaret(nextWord(mCaret), key(QKeySequence::SelectNextWord));
+    } else if (key(QKeySequence::MoveToPreviousWord) || key(QKeySequence::SelectPreviousWord)) {
+        moveCaret(previousWord(mCaret), key(QKeySequence::SelectPreviousWord));
+    } else if (key(QKeySequence::MoveToNextLine) || key(QKeySequence::SelectNextLine)) {
+        moveCaret(verticalMove(mCaret, 1), key(QKeySequence::SelectNextLine), true);
+    } else if (key(QKeySequence::MoveToPreviousLine) || key(QKeySequence::SelectPreviousLine)) {
+        moveCaret(verticalMove(mCaret, -1), key(QKeySequence::SelectPreviousLine), true);
+    } else if (key(QKeySequence::MoveToNextPage) || key(QKeySequence::SelectNextPage)) {
+        const int page = qMax(1, visibleRowCount() - 1);
+        TextLayoutModel::RowRef top = mTop;
+        for (int i = 0; i < page && mLayout.nextRow(top); ++i) { }
+        const qsizetype to = verticalMove(mCaret, page);
+        setTop(top);
+        moveCaret(to, key(QKeySequence::SelectNextPage), true);
+    } else if (key(QKeySequence::MoveToPreviousPage) || key(QKeySequence::SelectPreviousPage)) {
+        const int page = qMax(1, visibleRowCount() - 1);
+        TextLayoutModel::RowRef top = mTop;
+        for (int i = 0; i < page && mLayout.previousRow(top); ++i) { }
+        const qsizetype to = verticalMove(mCaret, -page);
+        setTop(top);
+        moveCaret(to, key(QKeySequence::SelectPreviousPage), true);
+    } else if (key(QKeySequence::MoveToStartOfLine) || key(QKeySequence::SelectStartOfLine)
+               || key(QKeySequence::MoveToStartOfBlock) || key(QKeySequence::SelectStartOfBlock)) {
+        const bool select
+            = key(QKeySequence::SelectStartOfLine) || key(QKeySequence::SelectStartOfBlock);
+        moveCaret(rowHome(mCaret), select);
+    } else if (key(QKeySequence::MoveToEndOfLine) || key(QKeySequence::SelectEndOfLine)
+               || key(QKeySequence::MoveToEndOfBlock) || key(QKeySequence::SelectEndOfBlock)) {
+        const bool select
+            = key(QKeySequence::SelectEndOfLine) || key(QKeySequence::SelectEndOfBlock);
+        moveCaret(lineEndOf(mCaret), select);
+    } else if (key(QKeySequence::MoveToStartOfDocument)
+               || key(QKeySequence::SelectStartOfDocument)) {
+        moveCaret(0, key(QKeySequence::SelectStartOfDocument));
+    } else if (key(QKeySequence::MoveToEndOfDocument) || key(QKeySequence::SelectEndOfDocument)) {
+        moveCaret(mDocument->size(), key(QKeySequence::SelectEndOfDocument));
+    } else if (key(QKeySequence::DeleteStartOfWord)) {
+        deleteSelectionOr(previousWord(mCaret), mCaret);
+    } else if (key(QKeySequence::DeleteEndOfWord)) {
+        deleteSelectionOr(mCaret, nextWord(mCaret));
+    } else if (event->key() == Qt::Key_Backspace
+               && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
+        deleteSelectionOr(previousCluster(mCaret), mCaret);
+    } else if (key(QKeySequence::Delete)) {
+        deleteSelectionOr(mCaret, nextCluster(mCaret));
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        insertTyped(QByteArray("\n"), Kind::Typing);
+    } else if (event->key() == Qt::Key_Tab
+               && !(event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))) {
+        insertTyped(QByteArray("\t"), Kind::Typing);
+    } else {
+        const QString text = event->text();
+        const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+        const bool printable = !text.isEmpty()
+            && std::all_of(text.begin(), text.end(),
+                           [](QChar c) { return c.isPrint() || c.isSurrogate(); });
+        if (printable && !command) {
+            insertTyped(text.toUtf8(), Kind::Typing);
+        } else {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+// ---- input methods ----
+
+void TextArea::inputMethodEvent(QInputMethodEvent *event)
+{
+    const QByteArray &text = mDocument->bytes();
+    if (!mReadOnly && (!event->commitString().isEmpty() || event->replacementLength() != 0)) {
+        qsizetype from = qMin(mAnchor, mCaret);
+        qsizetype to = qMax(mAnchor, mCaret);
+        if (event->replacementLength() != 0 || event->replacementStart() != 0) {
+            from = stepUtf16(text, mCaret, event->replacementStart());
+            to = stepUtf16(text, from, event->replacementLength());
+        }
+        edit(from, to, event->commitString().toUtf8(), TextDocument::EditKind::Typing);
+    }
+    if (mPreedit != event->preeditString()) {
+        mPreedit = event->preeditString();
+        ensureCaretVisible();
+        viewport()->update();
+    }
+    event->accept();
+}
+
+QString TextArea::surroundingText(qsizetype &windowStart) const
+{
+    // A bounded stretch of the caret's line around the caret, cut at character starts.
+    const QByteArray &text = mDocument->bytes();
+    const LineIndex &lines = mDocument->lines();
+    const qsizetype line = lines.lineOf(mCaret);
+    qsizetype start = qMax(lines.lineStart(line), mCaret - kSurroundingBytes);
+    qsizetype end = qMin(lines.lineEnd(line), mCaret + kSurroundingBytes);
+    while (start < mCaret && (static_cast<uchar>(text[start]) & 0xC0) == 0x80)
+        ++start;
+    while (end > mCaret && end < text.size() && (static_cast<uchar>(text[end]) & 0xC0) == 0x80)
+        --end;
+    windowStart = start;
+    return QString::fromUtf8(text.constData() + start, end - start);
+}
+
+QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    const auto unitsBetween = [this](qsizetype from, qsizetype to) {
+        return QString::fromUtf8(mDocument->bytes().constData() + from, to - from).size();
+    };
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle: {
+        const QRect rect = caretRect();
+        return QRect(viewport()->mapTo(this, rect.topLeft()), rect.size());
+    }
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition: {
+        qsizetype start = 0;
+        surroundingText(start);
+        return int(unitsBetween(start, mCaret));
+    }
+    case Qt::ImSurroundingText: {
+        qsizetype start = 0;
+        return surroundingText(start);
+    }
+    case Qt::ImCurrentSelection: {
+        const qsizetype from = qMin(mAnchor, mCaret);
+        const qsizetype to = qMin(qMax(mAnchor, mCaret), from + kImSelectionBytes);
+        return QString::fromUtf8(mDocument->bytes().constData() + from, to - from);
+    }
+    case Qt::ImAnchorPosition: {
+        qsizetype start = 0;
+        const QString window = surroundingText(start);
+        const qsizetype anchor
+            = std::clamp<qsizetype>(mAnchor, start, start + window.toUtf8().size());
+        return int(unitsBetween(start, anchor));
+    }
+    case Qt::ImHints:
+        return int(Qt::ImhMultiLine | Qt::ImhNoPredictiveText);
+    case Qt::ImMaximumTextLength:
+        return QVariant();
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+// ---- geometry ----
+
+int TextArea::visibleRowCount() const
+{
+    return qMax(1, viewport()->height() / mRowHeight);
+}
+
+qint64 TextArea::visibleColumnCount() const
+{
+    return qMax<qint64>(1, qint64(viewport()->width() / mAdvance));
+}
+
+qint64 TextArea::wrapColumnsForWidth() const
+{
+    return qMax<qint64>(2, qint64(viewport()->width() / mAdvance));
+}
+
+void TextArea::relayout()
+{
+    // The first byte shown stays at the top when the rows are counted anew.
+    const qsizetype topByte = mLayout.rowStartPosition(mTop);
+    mLayout.setWrapColumns(mWrapping ? wrapColumnsForWidth() : 0);
+    const TextLayoutModel::Place place = mLayout.place(topByte);
+    mTop = { place.line, place.row };
+    if (mWrapping)
+        mLeftColumn = 0;
+    invalidateScreen();
+    clampTop();
+    updateScrollBars();
+}
+
+void TextArea::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (mWrapping && wrapColumnsForWidth() != mLayout.wrapColumns())
+        relayout();
+    else {
+        invalidateScreen();
+        clampTop();
+        updateScrollBars();
+    }
+}
+
+void TextArea::setTop(TextLayoutModel::RowRef top)
+{
+    mTop = top;
+    clampTop();
+    invalidateScreen();
+    updateScrollBars();
+}
+
+void TextArea::clampTop()
+{
+    if (mTop.line >= mLayout.lineCount())
+        mTop = { mLayout.lineCount() - 1, 0 };
+    if (!mLayout.rowExists(mTop))
+        mTop.row = 0;
+    // No empty space below the text: the last page ends with the last row.
+    TextLayoutModel::RowRef probe = mTop;
+    const int rows = visibleRowCount();
+    int seen = 1;
+    while (seen < rows && mLayout.nextRow(probe))
+        ++seen;
+    if (seen < rows) {
+        TextLayoutModel::RowRef top = probe;
+        for (int i = 1; i < rows && mLayout.previousRow(top); ++i) { }
+        mTop = top;
+    }
+}
+
+void TextArea::updateScrollBars()
+{
+    mSyncingBars = true;
+    QScrollBar *vertical = verticalScrollBar();
+    const int rows = visibleRowCount();
+    const qint64 total = mLayout.estimatedTotalRows();
+    const qint64 top = mLayout.estimatedRowsBefore(mTop.line) + mTop.row;
+    const qint64 maximum = qMax<qint64>(0, total - rows);
+    vertical->setRange(0, int(qMin<qint64>(INT_MAX, qMax(maximum, top))));
+    vertical->setPageStep(rows);
+    vertical->setValue(int(qMin<qint64>(INT_MAX, top)));
+
+    QScrollBar *horizontal = horizontalScrollBar();
+    if (mWrapping) {
+        horizontal->setRange(0, 0);
+    } else {
+        const qint64 columns = visibleColumnCount();
+        const qint64 widest = mLayout.longestLineBytes() + 1;
+        const qint64 hmax = qMax<qint64>(qMax<qint64>(0, widest - columns), mLeftColumn);
+        horizontal->setRange(0, int(qMin<qint64>(INT_MAX, hmax)));
+        horizontal->setPageStep(int(qMin<qint64>(INT_MAX, columns)));
+        horizontal->setValue(int(qMin<qint64>(INT_MAX, mLeftColumn)));
+    }
+    mSyncingBars = false;
+}
+
+void TextArea::scrollContentsBy(int dx, int dy)
+{
+    if (mSyncingBars)
+        return;
+    if (dy != 0) {
+        mTop = mLayout.rowAtEstimate(verticalScrollBar()->value());
+        clampTop();
+    }
+    if (dx != 0)
+        mLeftColumn = horizontalScrollBar()->value();
+    invalidateScreen();
+    viewport()->update();
+}
+
+void TextArea::ensureCaretVisible()
+{
+    const TextLayoutModel::Place place = mLayout.place(mCaret);
+    const TextLayoutModel::RowRef caretRow { place.line, place.row };
+    const int rows = visibleRowCount();
+    if (caretRow < mTop) {
+        mTop = caretRow;
+    } else {
+        TextLayoutModel::RowRef probe = mTop;
+        int seen = 0;
+        while (probe != caretRow && seen < rows && mLayout.nextRow(probe))
+            ++seen;
+        if (probe != caretRow || seen >= rows) {
+            TextLayoutModel::RowRef top = caretRow;
+            for (int i = 1; i < rows && mLayout.previousRow(top); ++i) { }
+            mTop = top;
+        }
+    }
+    if (!mWrapping) {
+        const qint64 columns = visibleColumnCount();
+        qint64 caretColumn = place.column;
+        if (!mPreedit.isEmpty())
+            caretColumn += mPreedit.size();
+        if (caretColumn < mLeftColumn)
+            mLeftColumn = qMax<qint64>(0, caretColumn - columns / 4);
+        else if (caretColumn >= mLeftColumn + columns)
+            mLeftColumn = caretColumn - columns + 1 + columns / 4;
+    }
+    invalidateScreen();
+    updateScrollBars();
+    viewport()->update();
+}
+
+void TextArea::invalidateScreen()
+{
+    mScreenValid = false;
+}
+
+const std::vector<TextArea::ScreenRow> &TextArea::screenRows() const
+{
+    if (mScreenValid)
+        return mScreen;
+    mScreen.clear();
+    const int rows = viewport()->height() / mRowHeight + 1;
+    const qint64 columns = visibleColumnCount();
+    TextLayoutModel::RowRef ref = mTop;
+    const LineIndex &lines = mDocument->lines();
+    for (int i = 0; i < rows; ++i) {
+        ScreenRow row;
+        row.ref = ref;
+        row.lineEnd = lines.lineEnd(ref.line);
+        if (mWrapping) {
+            row.start = mLayout.rowStartPosition(ref);
+            row.end = mLayout.rowEndPosition(ref);
+        } else {
+            row.start = mLayout.positionAt(ref, double(mLeftColumn));
+            row.end = mLayout.positionAt(ref, double(mLeftColumn + columns));
+        }
+        mScreen.push_back(row);
+        if (!mLayout.nextRow(ref))
+            break;
+    }
+    mScreenValid = true;
+    return mScreen;
+}
+
+int TextArea::screenRowOf(qsizetype position) const
+{
+    const TextLayoutModel::Place place = mLayout.place(position);
+    const std::vector<ScreenRow> &rows = screenRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].ref.line == place.line && rows[i].ref.row == place.row)
+            return int(i);
+    }
+    return -1;
+}
+
+QPointF TextArea::gridPoint(qint64 column, int screenRow) const
+{
+    return QPointF(double(column - (mWrapping ? 0 : mLeftColumn)) * mAdvance,
+                   double(screenRow) * mRowHeight);
+}
+
+QRect TextArea::caretRect() const
+{
+    const int index = screenRowOf(mCaret);
+    const qint64 column = mLayout.place(mCaret).column;
+    const QPointF at = gridPoint(column, qMax(0, index));
+    return QRect(qRound(at.x()), qRound(at.y()), 1, mRowHeight);
+}
+
+QRect TextArea::characterRect(qsizetype position) const
+{
+    if (position < 0 || position > mDocument->size())
+        return {};
+    const int index = screenRowOf(position);
+    if (index < 0)
+        return {};
+    const TextLayoutModel::Place place = mLayout.place(position);
+    const LineIndex &lines = mDocument->lines();
+    const qsizetype lineEnd = lines.lineEnd(place.line);
+    qint64 cells = 1;
+    if (position < lineEnd) {
+        const TextCells::Cluster cluster
+            = TextCells::next(mDocument->bytes().constData() + position, lineEnd - position);
+        cells = cluster.kind == TextCells::Kind::Tab ? TextCells::tabCells(place.column)
+                                                     : cluster.cells;
+    }
+    const QPointF at = gridPoint(place.column, index);
+    const QRect rect(qRound(at.x()), qRound(at.y()), qMax(1, qRound(double(cells) * mAdvance)),
+                     mRowHeight);
+    if (!rect.intersects(viewport()->rect()))
+        return {};
+    return rect;
+}
+
+qsizetype TextArea::positionAt(const QPoint &viewportPoint) const
+{
+    const std::vector<ScreenRow> &rows = screenRows();
+    if (rows.empty())
+        return 0;
+    const int index = viewportPoint.y() < 0 ? 0 : viewportPoint.y() / mRowHeight;
+    if (index >= int(rows.size()))
+        return index >= visibleRowCount() ? rows.back().end : rows.back().lineEnd;
+    const double column
+        = qMax(0.0, viewportPoint.x() / mAdvance) + double(mWrapping ? 0 : mLeftColumn);
+    return mLayout.positionAt(rows[size_t(index)].ref, column);
+}
+
+qsizetype TextArea::firstVisiblePosition() const
+{
+    const std::vector<ScreenRow> &rows = screenRows();
+    return rows.empty() ? 0 : rows.front().start;
+}
+
+qsizetype TextArea::endVisiblePosition() const
+{
+    const std::vector<ScreenRow> &rows = screenRows();
+    if (rows.empty())
+        return 0;
+    const size_t shown = qMin(rows.size(), size_t(visibleRowCount()) + 1);
+    return rows[shown - 1].end;
+}
+
+// ---- painting ----
+
+void TextArea::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), kPaper);
+    painter.setFont(font());
+    const std::vector<ScreenRow> &rows = screenRows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        paintRow(painter, rows[i], int(i));
+}
+
+void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index)
+{
+    const double top = double(index) * mRowHeight;
+    const QByteArrayView text = mLayout.lineText(row.ref.line);
+    const qsizetype lineStart = mLayout.lineStart(row.ref.line);
+    LineLayout &layout = mLayout.layoutOf(row.ref.line);
+    const qint64 left = mWrapping ? 0 : mLeftColumn;
+    const qint64 until = mWrapping ? LineLayout::kNoWrap : left + visibleColumnCount() + 1;
+    const LineLayout::State from = layout.drawFrom(text, row.ref.row, left);
+    const bool focused = mFocused;
+
+    // The selection behind the text, shown only while the area has the focus.
+    qsizetype selStart = qMin(mAnchor, mCaret);
+    qsizetype selEnd = qMax(mAnchor, mCaret);
+    qint64 rectLeft = 0;
+    qint64 rectRight = 0;
+    if (mRectangular) {
+        const TextLayoutModel::Place a = mLayout.place(mAnchor);
+        const TextLayoutModel::Place c = mLayout.place(mCaret);
+        const bool inside
+            = row.ref.line >= qMin(a.line, c.line) && row.ref.line <= qMax(a.line, c.line);
+        rectLeft = qMin(a.column, c.column);
+        rectRight = qMax(a.column, c.column);
+        selStart = selEnd = 0;
+        if (focused && inside && rectRight > rectLeft)
+            painter.fillRect(QRectF(gridPoint(rectLeft, index),
+                                    QSizeF(double(rectRight - rectLeft) * mAdvance, mRowHeight)),
+                             kSelection);
+    }
+    const bool selecting = focused && selStart < selEnd;
+
+    std::vector<LineLayout::Piece> pieces;
+    qint64 endColumn = 0;
+    layout.forEachPiece(text, from, row.ref.row, until, [&](const LineLayout::Piece &piece) {
+        pieces.push_back(piece);
+        endColumn = piece.column + piece.cells;
+    });
+    if (selecting) {
+        for (const LineLayout::Piece &piece : pieces) {
+            const qsizetype a = qMax(selStart, lineStart + piece.byte);
+            const qsizetype b = qMin(selEnd, lineStart + piece.byte + piece.bytes);
+            if (a >= b)
+                continue;
+            qint64 c0 = piece.column;
+            qint64 c1 = piece.column + piece.cells;
+            if (piece.kind == TextCells::Kind::Ascii) {
+                c0 = piece.column + (a - lineStart - piece.byte);
+                c1 = piece.column + (b - lineStart - piece.byte);
+            }
+            painter.fillRect(
+                QRectF(gridPoint(c0, index), QSizeF(double(c1 - c0) * mAdvance, mRowHeight)),
+                kSelection);
+        }
+        // A selected line end shows as one more cell.
+        const bool lastRow = mLayout.rowEndPosition(row.ref) >= row.lineEnd;
+        if (lastRow && selStart <= row.lineEnd && selEnd > row.lineEnd)
+            painter.fillRect(QRectF(gridPoint(endColumn, index), QSizeF(mAdvance, mRowHeight)),
+                             kSelection);
+    }
+
+    painter.setPen(kText);
+    const double baseline = top + mBaseline;
+    for (const LineLayout::Piece &piece : pieces) {
+        const double x = gridPoint(piece.column, index).x();
+        const char *bytes = text.data() + piece.byte;
+        switch (piece.kind) {
+        case TextCells::Kind::Ascii:
+            painter.drawText(QPointF(x, baseline), QString::fromLatin1(bytes, piece.bytes));
+            break;
+        case TextCells::Kind::Other:
+            // Scripts, combining marks and emoji through Qt's text layout and its fallback
+            // fonts, each cluster on its own cells of the grid.
+            painter.drawText(QPointF(x, baseline), QString::fromUtf8(bytes, piece.bytes));
+            break;
+        case TextCells::Kind::Control:
+        case TextCells::Kind::Invalid: {
+            const QRectF box(x + 1, top + 2, double(piece.cells) * mAdvance - 2, mRowHeight - 4);
+            painter.save();
+            QPen pen(kBox);
+            if (piece.kind == TextCells::Kind::Invalid)
+                pen.setStyle(Qt::DotLine);
+            painter.setPen(pen);
+            painter.drawRect(box);
+            painter.setFont(mBoxFont);
+            painter.setPen(kText);
+            TextCells::Cluster cluster;
+            cluster.kind = piece.kind;
+            cluster.first = piece.first;
+            painter.drawText(box, Qt::AlignCenter, TextCells::boxLabel(cluster));
+            painter.restore();
+            break;
+        }
+        case TextCells::Kind::Tab:
+            break;
+        }
+    }
+
+    // The caret, and text being composed by an input method at it.
+    if (!focused)
+        return;
+    const TextLayoutModel::Place caret = mLayout.place(mCaret);
+    if (caret.line != row.ref.line || caret.row != row.ref.row)
+        return;
+    QPointF at = gridPoint(caret.column, index);
+    if (!mPreedit.isEmpty()) {
+        const QFontMetricsF metrics(font());
+        const double width = metrics.horizontalAdvance(mPreedit);
+        painter.fillRect(QRectF(at, QSizeF(width, mRowHeight)), kPaper);
+        QFont underlined = font();
+        underlined.setUnderline(true);
+        painter.save();
+        painter.setFont(underlined);
+        painter.drawText(QPointF(at.x(), baseline), mPreedit);
+        painter.restore();
+        at.rx() += width;
+    }
+    if (mCaretShown)
+        painter.fillRect(QRectF(at, QSizeF(1, mRowHeight)), kText);
+}
+
+// ---- caret blinking, focus ----
+
+void TextArea::restartBlink()
+{
+    mCaretShown = true;
+    const int period = QApplication::cursorFlashTime();
+    if (period > 0)
+        mBlinkTimer.start(period / 2, this);
+    else
+        mBlinkTimer.stop();
+}
+
+void TextArea::stopBlink()
+{
+    mBlinkTimer.stop();
+    mCaretShown = true;
+}
+
+void TextArea::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == mBlinkTimer.timerId()) {
+        mCaretShown = !mCaretShown;
+        viewport()->update(caretRect().adjusted(-2, 0, 2, 0));
+        return;
+    }
+    if (event->timerId() == mAutoScrollTimer.timerId()) {
+        autoScrollStep();
+        return;
+    }
+    if (event->timerId() == mTripleClickTimer.timerId()) {
+        mTripleClickTimer.stop();
+        return;
+    }
+    QAbstractScrollArea::timerEvent(event);
+}
+
+// The selection and the caret are shown only while the area has the focus.
+void TextArea::focusInEvent(QFocusEvent *event)
+{
+    mFocused = true;
+    restartBlink();
+    viewport()->update();
+    QAbstractScrollArea::focusInEvent(event);
+}
+
+void TextArea::focusOutEvent(QFocusEvent *event)
+{
+    mFocused = false;
+    stopBlink();
+    mMouseSelecting = false;
+    mAutoScrollTimer.stop();
+    viewport()->update();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+// ---- mouse ----
+
+void TextArea::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    const qsizetype position = positionAt(point);
+    mMousePoint = point;
+    mMouseSelecting = true;
+    mDocument->breakUndoGroup();
+    if (mTripleClickTimer.isActive()
+        && (point - mTripleClickPoint).manhattanLength()
+            < QApplication::styleHints()->startDragDistance()) {
+        // A third click selects the line with its terminator.
+        mTripleClickTimer.stop();
+        const LineIndex &lines = mDocument->lines();
+        const qsizetype line = lines.lineOf(position);
+        mUnit = Unit::Line;
+        mOriginStart = lines.lineStart(line);
+        mOriginEnd = lines.lineNextStart(line);
+        mRectangular = false;
+        applySelection(mOriginStart, mOriginEnd, false);
+        ensureCaretVisible();
+        return;
+    }
+    mUnit = Unit::Character;
+    const bool rectangular = event->modifiers() & Qt::AltModifier;
+    if (event->modifiers() & Qt::ShiftModifier) {
+        applySelection(mAnchor, position, false);
+    } else {
+        mRectangular = false;
+        applySelection(position, position, false);
+    }
+    mRectangular = rectangular;
+    ensureCaretVisible();
+}
+
+void TextArea::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseDoubleClickEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    const qsizetype position = positionAt(point);
+    qsizetype start = 0;
+    qsizetype end = 0;
+    wordAt(position, start, end);
+    mUnit = Unit::Word;
+    mOriginStart = start;
+    mOriginEnd = end;
+    mMouseSelecting = true;
+    mRectangular = false;
+    applySelection(start, end, false);
+    mTripleClickPoint = point;
+    mTripleClickTimer.start(QApplication::doubleClickInterval(), this);
+}
+
+void TextArea::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!mMouseSelecting || !(event->buttons() & Qt::LeftButton)) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    mMousePoint = event->position().toPoint();
+    const QRect area = viewport()->rect();
+    if (area.contains(mMousePoint))
+        mAutoScrollTimer.stop();
+    else if (!mAutoScrollTimer.isActive())
+        mAutoScrollTimer.start(50, this);
+    const QPoint inside(std::clamp(mMousePoint.x(), 0, qMax(0, area.width() - 1)),
+                        std::clamp(mMousePoint.y(), 0, qMax(0, area.height() - 1)));
+    const qsizetype position = positionAt(inside);
+    switch (mUnit) {
+    case Unit::Character:
+        applySelection(mAnchor, position, false);
+        break;
+    case Unit::Word: {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        wordAt(position, start, end);
+        if (position < mOriginStart)
+            applySelection(mOriginEnd, start, false);
+        else
+            applySelection(mOriginStart, qMax(end, mOriginEnd), false);
+        break;
+    }
+    case Unit::Line: {
+        const LineIndex &lines = mDocument->lines();
+        const qsizetype line = lines.lineOf(position);
+        if (position < mOriginStart)
+            applySelection(mOriginEnd, lines.lineStart(line), false);
+        else
+            applySelection(mOriginStart, qMax(lines.lineNextStart(line), mOriginEnd), false);
+        break;
+    }
+    }
+}
+
+void TextArea::autoScrollStep()
+{
+    // Dragging past an edge scrolls towards it, a row or a few columns per step.
+    const QRect area = viewport()->rect();
+    TextLayoutModel::RowRef top = mTop;
+    if (mMousePoint.y() < 0)
+        mLayout.previousRow(top);
+    else if (mMousePoint.y() >= area.height())
+        mLayout.nextRow(top);
+    if (!mWrapping) {
+        if (mMousePoint.x() < 0)
+            mLeftColumn = qMax<qint64>(0, mLeftColumn - 4);
+        else if (mMousePoint.x() >= area.width())
+            mLeftColumn += 4;
+    }
+    setTop(top);
+    viewport()->update();
+    const QPoint inside(std::clamp(mMousePoint.x(), 0, qMax(0, area.width() - 1)),
+                        std::clamp(mMousePoint.y(), 0, qMax(0, area.height() - 1)));
+    if (mUnit == Unit::Character)
+        applySelection(mAnchor, positionAt(inside), false);
+}
+
+void TextArea::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        mMouseSelecting = false;
+        mAutoScrollTimer.stop();
+        return;
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+// ---- context menu, drops, cursor ----
 
 QMenu *TextArea::createContextMenu(QWidget *parent)
 {
@@ -328,7 +1481,7 @@ void TextArea::dragEnterEvent(QDragEnterEvent *event)
         event->acceptProposedAction();
         return;
     }
-    QsciScintilla::dragEnterEvent(event);
+    event->ignore();
 }
 
 void TextArea::dragMoveEvent(QDragMoveEvent *event)
@@ -337,35 +1490,22 @@ void TextArea::dragMoveEvent(QDragMoveEvent *event)
         event->acceptProposedAction();
         return;
     }
-    QsciScintilla::dragMoveEvent(event);
+    event->ignore();
 }
 
 void TextArea::dropEvent(QDropEvent *event)
 {
     const QString path = DroppedFile::FirstPath(event->mimeData());
-    if (!path.isEmpty()) {
-        event->acceptProposedAction();
-        emit fileDropped(path);
+    if (path.isEmpty()) {
+        event->ignore();
         return;
     }
-    QsciScintilla::dropEvent(event);
+    event->acceptProposedAction();
+    emit fileDropped(path);
 }
 
 void TextArea::enterEvent(QEnterEvent *event)
 {
     viewport()->setCursor(Qt::IBeamCursor);
-    QsciScintilla::enterEvent(event);
-}
-
-// The selection is shown only while the area has the focus.
-void TextArea::focusInEvent(QFocusEvent *event)
-{
-    SendScintilla(SCI_HIDESELECTION, 0);
-    QsciScintilla::focusInEvent(event);
-}
-
-void TextArea::focusOutEvent(QFocusEvent *event)
-{
-    SendScintilla(SCI_HIDESELECTION, 1);
-    QsciScintilla::focusOutEvent(event);
+    QAbstractScrollArea::enterEvent(event);
 }

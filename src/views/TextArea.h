@@ -1,82 +1,216 @@
 #pragma once
 
-#include <Qsci/qsciscintilla.h>
+#include "TextDocument.h"
+#include "TextLayoutModel.h"
 
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QFont>
 #include <QString>
+
+#include <vector>
 
 class QMenu;
 
-// One plain text area of the editor: a UTF-8 document shown in a single font, black on white,
-// with no margins, folding or lexer. Text goes in and out as UTF-8 bytes, so no byte (NUL
-// included) is lost and no QString copy of a large text is made.
-class TextArea : public QsciScintilla
+// One plain text area of the editor: a view of our own over a TextDocument (UTF-8 bytes held
+// once), shown in one fixed-pitch font, black on white, line spacing 1.1, no margin or frame.
+// Only what is on screen is laid out, so a text of any size and a line of any length cost the
+// same to show, scroll, wrap and edit at the caret.
+class TextArea : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
     // The font is the named family at 14 px, or the system's fixed-width font when the family
     // is not installed.
     explicit TextArea(const QString &fontFamily, QWidget *parent = nullptr);
+    ~TextArea() override;
 
-    // The whole text, one copy, straight from the document's storage.
+    // ---- used by the container, the menu bar, the benchmarks and tests (kept from before) ----
+    // The whole text: the document's bytes, shared, not copied.
     QByteArray bytes() const;
     qsizetype byteLength() const;
-    // Replaces the whole text from code: nothing goes to the undo history, and no
-    // userTextChanged() is raised.
+    // Replaces the whole text from code: nothing goes to the undo history, no userTextChanged();
+    // caret, selection and view at the start.
     void setBytes(const QByteArray &utf8);
-
-    // The selected text (all selections of a rectangular or multiple selection, joined).
     QByteArray selectedBytes() const;
-    // Replaces the selection as an edit of the user's: it can be undone and it is reported
-    // through userTextChanged().
+    // Replaces the selection as a user's edit: undoable, reported through userTextChanged().
     void replaceSelection(const QByteArray &utf8);
     void selectEverything();
-
-    // Whether long lines wrap at the area's width (word wrap; a word wider than the area is
-    // broken between characters).
     void setWrapping(bool on);
     bool isWrapping() const;
-
-    // Takes over the document that source shows, leaving source with a new empty document.
-    // The text itself is not copied, so this costs the same for any size of text. Wrapping is
-    // suspended while the document comes in: an area that wraps would lay out the whole
-    // document at once, whereas switching wrapping on afterwards wraps lazily.
+    // Takes over source's document (O(1)), leaving source with a new empty one.
     void takeDocumentFrom(TextArea *source);
-    // Gives this area a new, empty document.
     void resetDocument();
-
-    // The context menu: "Cut", "Copy", "Paste", a separator, "Select All". Only the area that is
-    // shown offers one: null while the area's own visibility flag is off. The caller owns it.
+    // "Cut", "Copy", "Paste", separator, "Select All"; null while this area is hidden.
     QMenu *createContextMenu(QWidget *parent = nullptr);
 
+    // ---- editing commands, as the Edit menu and the keys run them ----
+    bool isUndoAvailable() const;
+    bool isRedoAvailable() const;
+    bool hasSelectedText() const;
+    bool isReadOnly() const;
+    // A read-only area still moves the caret, selects and copies, but takes no edit.
+    void setReadOnly(bool readOnly);
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    // Inserts the clipboard's text exactly as it is ("\r\n" and a lone "\r" kept).
+    void paste();
+    void selectAll();
+
+    // ---- caret, selection and geometry, in byte offsets of the document ----
+    TextDocument *document() const;
+    qsizetype caretPosition() const;
+    qsizetype anchorPosition() const;
+    // Sets anchor and caret (clamped, moved back to a character boundary) and keeps the caret
+    // in view.
+    void setSelection(qsizetype anchor, qsizetype caret);
+    // A rectangular selection between the columns of two positions, over the lines between
+    // them (Alt with the mouse or with Shift and the arrows makes one).
+    void setRectangularSelection(qsizetype anchor, qsizetype caret);
+    bool hasRectangularSelection() const;
+    // The height of one row in pixels: the font's line height times 1.1.
+    int rowHeight() const;
+    // The on-screen rectangle of the character at `position`, in viewport coordinates; empty
+    // when that character is not on screen.
+    QRect characterRect(qsizetype position) const;
+    // The caret position nearest to a point in viewport coordinates.
+    qsizetype positionAt(const QPoint &viewportPoint) const;
+    // First and past-the-last byte offsets of the text currently on screen.
+    qsizetype firstVisiblePosition() const;
+    qsizetype endVisiblePosition() const;
+
 signals:
-    // The user changed the text (typing, pasting, cutting, dragging text). Changes made from
-    // code through setBytes(), takeDocumentFrom() and resetDocument() are not reported.
+    // The user changed the text (typing, pasting, cutting, undo/redo, input method, an edit by
+    // assistive technology): emitted once per user event, after the text holds the change.
+    // Changes from code (setBytes, takeDocumentFrom, resetDocument) are never reported.
     void userTextChanged();
-    // A context-menu item was chosen; the argument is the item's text.
     void contextMenuItemChosen(const QString &itemText);
     // Files were dropped; the argument is the local path of the first one.
     void fileDropped(const QString &path);
+    // The caret moved or the selection changed (for assistive technology and the menu bar).
+    void cursorPositionChanged();
+    void selectionChanged();
+    // The document was replaced (takeDocumentFrom, resetDocument).
+    void documentReplaced();
 
 protected:
     bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
-    void applyDocumentSettings();
-    void onScintillaModified(int modificationType);
-    void reportPendingChange();
+    // One row on screen: where it is in the layout and which bytes of it are shown.
+    struct ScreenRow
+    {
+        TextLayoutModel::RowRef ref;
+        qsizetype start = 0; // first byte shown
+        qsizetype end = 0; // past the last byte shown
+        qsizetype lineEnd = 0; // end of its line, before the terminator
+    };
+    enum class Unit { Character, Word, Line };
 
-    // Counts nested writes from code; Scintilla reports those as text changes too.
-    int mCodeWrites = 0;
-    // A user's edit is about to happen or has happened and is not yet reported.
-    bool mChangePending = false;
+    void attachDocument(TextDocument *document);
+    void onDocumentChanged(qsizetype position, qsizetype removed, qsizetype added);
+    void reportPendingChange();
+    void applyFont(const QFont &font);
+
+    // The user's edit: `to - from` bytes at `from` become `text`; the caret goes after it.
+    void edit(qsizetype from, qsizetype to, QByteArrayView text, TextDocument::EditKind kind);
+    void insertTyped(const QByteArray &text, TextDocument::EditKind kind);
+    void deleteSelectionOr(qsizetype from, qsizetype to);
+    void moveCaret(qsizetype position, bool select, bool keepColumn = false);
+    void applySelection(qsizetype anchor, qsizetype caret, bool keepColumn);
+    void restoreAfterHistory(const TextDocument::Range &range);
+
+    qsizetype nextCluster(qsizetype position) const;
+    qsizetype previousCluster(qsizetype position) const;
+    qsizetype nextWord(qsizetype position) const;
+    qsizetype previousWord(qsizetype position) const;
+    void wordAt(qsizetype position, qsizetype &start, qsizetype &end) const;
+    qsizetype verticalMove(qsizetype position, qint64 rows);
+    qsizetype rowHome(qsizetype position);
+    char32_t codePointAt(qsizetype position) const;
+
+    int visibleRowCount() const;
+    qint64 visibleColumnCount() const;
+    qint64 wrapColumnsForWidth() const;
+    void relayout();
+    void setTop(TextLayoutModel::RowRef top);
+    void clampTop();
+    void ensureCaretVisible();
+    void updateScrollBars();
+    const std::vector<ScreenRow> &screenRows() const;
+    void invalidateScreen();
+    QRect caretRect() const;
+    int screenRowOf(qsizetype position) const;
+    QPointF gridPoint(qint64 column, int screenRow) const;
+    void restartBlink();
+    void stopBlink();
+    void autoScrollStep();
+    void paintRow(QPainter &painter, const ScreenRow &row, int index);
+
+    QString surroundingText(qsizetype &windowStart) const;
+
+    TextDocument *mDocument = nullptr;
+    mutable TextLayoutModel mLayout;
+    mutable std::vector<ScreenRow> mScreen;
+    mutable bool mScreenValid = false;
+
+    QFont mBoxFont;
+    qreal mAdvance = 8;
+    int mRowHeight = 16;
+    qreal mBaseline = 12;
+
+    qsizetype mAnchor = 0;
+    qsizetype mCaret = 0;
+    bool mRectangular = false;
+    double mPreferredColumn = -1;
+    TextLayoutModel::RowRef mTop;
+    qint64 mLeftColumn = 0;
     bool mWrapping = false;
+    bool mSyncingBars = false;
+
+    // Whether the area has the focus, as its focus events last said.
+    bool mFocused = false;
+    bool mCaretShown = true;
+    QBasicTimer mBlinkTimer;
+    QBasicTimer mAutoScrollTimer;
+    QBasicTimer mTripleClickTimer;
+    QPoint mTripleClickPoint;
+    QPoint mMousePoint;
+    bool mMouseSelecting = false;
+    Unit mUnit = Unit::Character;
+    qsizetype mOriginStart = 0;
+    qsizetype mOriginEnd = 0;
+
+    QString mPreedit;
+
+    // Counts nested writes from code, which are never reported as the user's.
+    int mCodeWrites = 0;
+    // Our own edit is under way: the caret is placed by the edit, not shifted.
+    bool mOwnEdit = false;
+    bool mChangePending = false;
+    bool mReadOnly = false;
 };

@@ -2,6 +2,7 @@
 #include "shell/SupportedFileTypes.h"
 #include "views/ContainerTextArea.h"
 #include "views/TextArea.h"
+#include "views/TextDocument.h"
 
 #include <QClipboard>
 #include <QDropEvent>
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QUrl>
 #include <QtTest>
@@ -19,8 +21,6 @@
 #include <memory>
 
 namespace {
-
-using Sci = QsciScintillaBase;
 
 QByteArray utf8(const char *text)
 {
@@ -36,14 +36,14 @@ std::unique_ptr<ContainerTextArea> openedContainer()
     return container;
 }
 
-void *documentOf(const TextArea *area)
+const TextDocument *documentOf(const TextArea *area)
 {
-    return area->SendScintillaPtrResult(Sci::SCI_GETDOCPOINTER);
+    return area->document();
 }
 
 void select(TextArea *area, int anchor, int caret)
 {
-    area->SendScintilla(Sci::SCI_SETSEL, anchor, caret);
+    area->setSelection(anchor, caret);
 }
 
 QMimeData *filesData(const QStringList &paths)
@@ -270,11 +270,14 @@ void TestContainerTextArea::wrapSwitchMovesDocumentWithoutCopy()
     text[12345] = '\0';
     container->setAllText(text);
 
-    void *document = documentOf(container->TextArea1h());
+    const TextDocument *document = documentOf(container->TextArea1h());
+    const char *data = container->TextArea1h()->bytes().constData();
     container->DisplayTextarea(true);
     QCOMPARE(documentOf(container->TextArea1nh()), document);
     QVERIFY(documentOf(container->TextArea1h()) != document);
     QVERIFY(container->AllText() == text);
+    // The bytes themselves moved along and are handed out shared, not copied.
+    QCOMPARE(container->AllText().constData(), data);
 
     container->DisplayTextarea(false);
     QCOMPARE(documentOf(container->TextArea1h()), document);
@@ -314,19 +317,26 @@ void TestContainerTextArea::wrapModes()
     const auto container = openedContainer();
     TextArea *h = container->TextArea1h();
     TextArea *nh = container->TextArea1nh();
-    QCOMPARE(h->SendScintilla(Sci::SCI_GETWRAPMODE), long(Sci::SC_WRAP_NONE));
-    QCOMPARE(h->SendScintilla(Sci::SCI_GETHSCROLLBAR), 1L);
+    QVERIFY(!h->isWrapping());
+    QCOMPARE(h->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     container->DisplayTextarea(true);
-    QCOMPARE(nh->SendScintilla(Sci::SCI_GETWRAPMODE), long(Sci::SC_WRAP_WORD));
-    QCOMPARE(nh->SendScintilla(Sci::SCI_GETHSCROLLBAR), 0L);
-    QCOMPARE(nh->SendScintilla(Sci::SCI_GETVSCROLLBAR), 1L);
-    QCOMPARE(h->SendScintilla(Sci::SCI_GETWRAPMODE), long(Sci::SC_WRAP_NONE));
-    // A write from code while the wrapping area is shown leaves it wrapping.
-    container->setAllText(utf8("long line"));
-    QCOMPARE(nh->SendScintilla(Sci::SCI_GETWRAPMODE), long(Sci::SC_WRAP_WORD));
     QVERIFY(nh->isWrapping());
-    QCOMPARE(nh->SendScintilla(Sci::SCI_GETCODEPAGE), long(Sci::SC_CP_UTF8));
-    QCOMPARE(h->SendScintilla(Sci::SCI_GETCODEPAGE), long(Sci::SC_CP_UTF8));
+    QCOMPARE(nh->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(nh->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff);
+    QVERIFY(!h->isWrapping());
+    // A write from code while the wrapping area is shown leaves it wrapping: a line wider
+    // than the area takes more than one row.
+    const QByteArray longLine(400, 'w');
+    container->setAllText(longLine);
+    QVERIFY(nh->isWrapping());
+    QVERIFY(nh->characterRect(399).top() > nh->characterRect(0).top());
+    // Both areas read the text as UTF-8: a two-byte character is one step of the caret.
+    for (TextArea *area : { h, nh }) {
+        area->setBytes(utf8("\xC3\xA9x"));
+        area->setSelection(0, 0);
+        QTest::keyClick(area, Qt::Key_Right);
+        QCOMPARE(area->caretPosition(), qsizetype(2));
+    }
 }
 
 void TestContainerTextArea::typingRaisesTextChanged()
@@ -466,8 +476,7 @@ void TestContainerTextArea::copyRectangularSelection()
     const auto container = openedContainer();
     container->setAllText(QByteArray("abc\ndef\n"));
     TextArea *area = container->VisibleArea();
-    area->SendScintilla(Sci::SCI_SETRECTANGULARSELECTIONANCHOR, 0);
-    area->SendScintilla(Sci::SCI_SETRECTANGULARSELECTIONCARET, 6);
+    area->setRectangularSelection(0, 6);
     container->HandleContextmenuClick(QStringLiteral("Copy"));
     // Each line's piece of the rectangle, each followed by a line end.
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab\nde\n"));
@@ -660,10 +669,8 @@ void TestContainerTextArea::fontsAreFixedPitchAt14Pixels()
         const QFontMetricsF metrics(area->font());
         QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')),
                  metrics.horizontalAdvance(QLatin1Char('W')));
-        // Scintilla draws with its own copy of the font, sized in hundredths of a point.
-        const double points
-            = area->SendScintilla(Sci::SCI_STYLEGETSIZEFRACTIONAL, Sci::STYLE_DEFAULT) / 100.0;
-        QCOMPARE(qRound(points * area->logicalDpiY() / 72.0), 14);
+        // Rows are the font's line height with a line spacing of 1.1.
+        QCOMPARE(area->rowHeight(), qRound(1.1 * metrics.lineSpacing()));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "shell/MenuBar1.h"
 
-#include <Qsci/qsciscintilla.h>
+#include "views/TextArea.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,20 +34,15 @@ struct Editor
     virtual void setReadOnly(bool readOnly) = 0;
 };
 
-struct ScintillaEditor : Editor
+struct TextAreaEditor : Editor
 {
-    QsciScintilla *w = new QsciScintilla;
+    TextArea *w = new TextArea(QStringLiteral("Menlo"));
     QWidget *widget() override { return w; }
-    QString text() override { return w->text(); }
-    void reset(const QString &text) override
-    {
-        w->setText(text);
-        w->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-        w->setCursorPosition(0, 0);
-    }
-    void insert(const QString &text) override { w->insert(text); }
+    QString text() override { return QString::fromUtf8(w->bytes()); }
+    void reset(const QString &text) override { w->setBytes(text.toUtf8()); }
+    void insert(const QString &text) override { w->replaceSelection(text.toUtf8()); }
     void selectAll() override { w->selectAll(); }
-    QString selectedText() override { return w->selectedText(); }
+    QString selectedText() override { return QString::fromUtf8(w->selectedBytes()); }
     void setReadOnly(bool readOnly) override { w->setReadOnly(readOnly); }
 };
 
@@ -103,8 +98,8 @@ std::unique_ptr<Editor> makeEditor(const QString &kind)
 {
     if (kind == QLatin1String("textedit"))
         return std::make_unique<RichEditor>();
-    if (kind == QLatin1String("scintilla"))
-        return std::make_unique<ScintillaEditor>();
+    if (kind == QLatin1String("textarea"))
+        return std::make_unique<TextAreaEditor>();
     if (kind == QLatin1String("lineedit"))
         return std::make_unique<LineEditor>();
     return std::make_unique<PlainEditor>();
@@ -158,7 +153,7 @@ Qt::Key keyOf(const QString &command)
     return Qt::Key_A;
 }
 
-const QStringList kEditorKinds { QStringLiteral("scintilla"), QStringLiteral("lineedit"),
+const QStringList kEditorKinds { QStringLiteral("textarea"), QStringLiteral("lineedit"),
                                  QStringLiteral("plaintext"), QStringLiteral("textedit") };
 
 } // namespace
@@ -336,7 +331,7 @@ private slots:
 
     void deleteItemLeavesTextToTheWindow()
     {
-        Fixture f(QStringLiteral("scintilla"));
+        Fixture f(QStringLiteral("textarea"));
         QVERIFY(f.showAndFocusEditor());
         f.editor->reset(QStringLiteral("keep"));
         f.editor->selectAll();
@@ -424,7 +419,7 @@ private slots:
     // text widget that had it before.
     void itemsServeTheEditorWhileTheBarHasFocus()
     {
-        Fixture f(QStringLiteral("scintilla"));
+        Fixture f(QStringLiteral("textarea"));
         QVERIFY(f.showAndFocusEditor());
         f.editor->reset(QStringLiteral("hello"));
         f.bar->setFocus(Qt::MenuBarFocusReason);

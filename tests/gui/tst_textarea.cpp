@@ -1,14 +1,15 @@
 #include "views/TextArea.h"
 
+#include "views/TextDocument.h"
+
 #include <QAccessible>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
-
-using Sci = QsciScintillaBase;
 
 std::unique_ptr<TextArea> shownArea(const QByteArray &text)
 {
@@ -84,7 +85,7 @@ void TestTextArea::userEditReportedOnceWithTextInPlace()
     QFETCH(QByteArray, expected);
 
     const auto area = shownArea(text);
-    area->SendScintilla(Sci::SCI_SETSEL, anchor, caret);
+    area->setSelection(anchor, caret);
     QSignalSpy changed(area.get(), &TextArea::userTextChanged);
     QList<QByteArray> seen;
     connect(area.get(), &TextArea::userTextChanged, area.get(),
@@ -109,7 +110,8 @@ void TestTextArea::editOutsideAnEventIsReported()
     QByteArray seen;
     connect(area.get(), &TextArea::userTextChanged, area.get(), [&] { seen = area->bytes(); });
 
-    area->SendScintilla(Sci::SCI_INSERTTEXT, 0UL, "head ");
+    // An edit that reaches the document without a user event (as assistive technology makes).
+    area->document()->replace(0, 0, "head ", TextDocument::EditKind::Other);
     QCoreApplication::processEvents();
     QCOMPARE(changed.count(), 1);
     QCOMPARE(seen, QByteArray("head tail"));
@@ -139,17 +141,19 @@ void TestTextArea::setBytesPutsCaretAndViewAtStart()
     for (int line = 0; line < 200; ++line)
         text += QByteArray(400, char('a' + line % 26)) + '\n';
     const auto area = shownArea(text);
-    area->SendScintilla(Sci::SCI_SETSEL, 10, 20);
-    area->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, 150);
-    area->SendScintilla(Sci::SCI_SETXOFFSET, 800);
-    QCOMPARE(area->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE), 150L);
-    QCOMPARE(area->SendScintilla(Sci::SCI_GETXOFFSET), 800L);
+    area->setSelection(10, 20);
+    area->verticalScrollBar()->setValue(150);
+    area->horizontalScrollBar()->setValue(100);
+    QCOMPARE(area->verticalScrollBar()->value(), 150);
+    QCOMPARE(area->horizontalScrollBar()->value(), 100);
+    QCOMPARE(area->firstVisiblePosition(), qsizetype(150 * 401 + 100));
 
     area->setBytes(text + "more");
-    QCOMPARE(area->SendScintilla(Sci::SCI_GETCURRENTPOS), 0L);
-    QCOMPARE(area->SendScintilla(Sci::SCI_GETANCHOR), 0L);
-    QCOMPARE(area->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE), 0L);
-    QCOMPARE(area->SendScintilla(Sci::SCI_GETXOFFSET), 0L);
+    QCOMPARE(area->caretPosition(), qsizetype(0));
+    QCOMPARE(area->anchorPosition(), qsizetype(0));
+    QCOMPARE(area->verticalScrollBar()->value(), 0);
+    QCOMPARE(area->horizontalScrollBar()->value(), 0);
+    QCOMPARE(area->firstVisiblePosition(), qsizetype(0));
     QCOMPARE(area->bytes(), text + "more");
 }
 
@@ -167,11 +171,12 @@ void TestTextArea::screenReaderStartingLaterGetsTheText()
     const auto area = shownArea(QByteArray("text"));
     QAccessibleInterface *plain = QAccessible::queryAccessibleInterface(area.get());
     QVERIFY(plain);
-    QVERIFY(!plain->textInterface());
+    // The one interface offers the text from the start: it converts nothing until asked.
+    QVERIFY(plain->textInterface());
     QAccessible::setActive(true);
     QAccessibleInterface *full = QAccessible::queryAccessibleInterface(area.get());
     QAccessible::setActive(false);
-    QVERIFY(full);
+    QCOMPARE(full, plain);
     QVERIFY(full->textInterface());
     QCOMPARE(full->textInterface()->text(0, 4), QStringLiteral("text"));
 }

@@ -511,7 +511,7 @@ void TestTextAreaEditing::inputMethodCommitEntersPreeditDoesNot()
 
     const auto area = focusedArea(text);
     QVERIFY(area->testAttribute(Qt::WA_InputMethodEnabled));
-    QVERIFY(area->inputMethodQuery(Qt::ImEnabled).toBool());
+    QVERIFY(static_cast<QWidget *>(area.get())->inputMethodQuery(Qt::ImEnabled).toBool());
     area->setSelection(anchor, caret);
     QSignalSpy changed(area.get(), &TextArea::userTextChanged);
 
@@ -520,7 +520,10 @@ void TestTextAreaEditing::inputMethodCommitEntersPreeditDoesNot()
     QApplication::sendEvent(area.get(), &composing);
     QCOMPARE(area->bytes(), text);
     QCOMPARE(changed.count(), 0);
-    QVERIFY(area->inputMethodQuery(Qt::ImCursorRectangle).toRect().isValid());
+    QVERIFY(static_cast<QWidget *>(area.get())
+                ->inputMethodQuery(Qt::ImCursorRectangle)
+                .toRect()
+                .isValid());
 
     QInputMethodEvent committed;
     committed.setCommitString(commit);

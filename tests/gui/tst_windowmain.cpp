@@ -572,7 +572,7 @@ private slots:
         w().LoadFile(writeFile(QStringLiteral("ansi.txt"), QByteArray("caf\xe9!")));
         QCOMPARE(w().ContainerFooter1()->EncodingText(), QStringLiteral("ANSI"));
         TextArea *area = w().ContainerTextArea1()->VisibleArea();
-        area->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        area->setSelection(area->byteLength(), area->byteLength());
         typeText(QStringLiteral("\u03a9")); // Greek capital omega: not in windows-1252
         w().ToolBar_EncodeData(QStringLiteral("to_hex"));
         QCOMPARE(buffer(), QByteArray("636166E9213F"));

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "TextCells.h"
+
+#include <QByteArrayView>
+
+#include <vector>
+
+// Where the clusters of one line go on the view's grid of cells, with or without wrapping at a
+// width in cells (character wrap: a cluster that does not fit on the row starts the next one;
+// tab stops count from the start of each row). A run of printable ASCII is placed by
+// arithmetic. For a long line, states are kept lazily at every few KiB, so that a question about
+// any part of it scans from the nearest one instead of from the line's start; the line's bytes
+// are passed to each question, never kept.
+class LineLayout
+{
+public:
+    // The width that stands for "no wrapping": one row, whatever the line's length.
+    static constexpr qint64 kNoWrap = qint64(1) << 40;
+    // Bytes between kept states.
+    static constexpr qsizetype kCheckpointBytes = 16 * 1024;
+
+    // A cluster boundary: `byte` from the line's start, and where the text before it ends on the
+    // grid. `column` may equal the width: the row is full and the next cluster starts a new row.
+    struct State
+    {
+        qsizetype byte = 0;
+        qint64 row = 0;
+        qint64 column = 0;
+    };
+
+    // A placed piece of a row: one cluster, or a run of printable ASCII (one cell a byte).
+    struct Piece
+    {
+        qsizetype byte = 0;
+        qsizetype bytes = 0;
+        qint64 column = 0;
+        qint64 cells = 0;
+        TextCells::Kind kind = TextCells::Kind::Ascii;
+        char32_t first = 0;
+    };
+
+    explicit LineLayout(qint64 wrapColumns = kNoWrap);
+
+    qint64 wrapColumns() const { return mWidth; }
+
+    // Where the cluster at `byte` (or the line's end) is drawn: the state before the last
+    // cluster boundary at or before `byte`, with row and column where that cluster starts.
+    State locate(QByteArrayView line, qsizetype byte);
+    // The byte at which `row` starts; the line's size when the line has fewer rows.
+    qsizetype rowStart(QByteArrayView line, qint64 row);
+    // The cluster boundary nearest to `column` (in cells, fractions allowed) on `row`.
+    qsizetype hit(QByteArrayView line, qint64 row, double column);
+    // Rows of the whole line, exactly (scans the rest of the line once).
+    qint64 rowCount(QByteArrayView line);
+    // Rows of the line as far as known, the rest estimated from the cells per byte seen so far.
+    qint64 estimatedRowCount(qsizetype lineSize) const;
+    // Whether the whole line has been scanned.
+    bool complete(qsizetype lineSize) const { return mFrontier.byte >= lineSize; }
+
+    // The cluster boundary from which `row` is drawn when its part from `column` on is shown:
+    // the row's start, or a boundary a little before the column (a tab or a box may reach in).
+    State drawFrom(QByteArrayView line, qint64 row, qint64 column);
+    // The pieces of `row` from the cluster boundary `from` on (see drawFrom), up to the row's
+    // end or up to column `untilColumn`.
+    template<typename Visit>
+    void forEachPiece(QByteArrayView line, State from, qint64 row, qint64 untilColumn,
+                      Visit visit) const;
+
+    // The line's bytes changed from `byte` on: what is known before it stays.
+    void editedFrom(qsizetype byte);
+
+    // The state at which the cluster at `state` starts on the grid (the next row when it does
+    // not fit on the current one).
+    State placed(State state, const TextCells::Cluster &cluster) const;
+
+private:
+    // Scans from `from` while the next cluster starts before `byteLimit` and its place on the
+    // grid (row * width + column) is before `target`.
+    State scan(QByteArrayView line, State from, qsizetype byteLimit, qint64 target) const;
+    // Moves the known frontier forward, keeping states, until it reaches either limit.
+    void extend(QByteArrayView line, qsizetype byteLimit, qint64 target);
+    State seek(QByteArrayView line, qsizetype byteLimit, qint64 target);
+    qint64 linear(const State &state) const { return state.row * mWidth + state.column; }
+    qint64 clusterCells(const TextCells::Cluster &cluster, qint64 column) const;
+
+    qint64 mWidth;
+    std::vector<State> mCheckpoints;
+    State mFrontier;
+};
+
+template<typename Visit>
+void LineLayout::forEachPiece(QByteArrayView line, State from, qint64 row, qint64 untilColumn,
+                              Visit visit) const
+{
+    const char *data = line.data();
+    const qsizetype size = line.size();
+    State s = from;
+    if (s.row != row) // the boundary that ends the row before
+        s = { from.byte, row, 0 };
+    while (s.byte < size && s.column < untilColumn) {
+        qsizetype run = TextCells::printableAsciiRun(data + s.byte, size - s.byte);
+        if (run > 1 && s.byte + run < size
+            && static_cast<unsigned char>(data[s.byte + run]) >= 0x80)
+            --run; // the last character may carry a combining mark
+        if (run > 1) {
+            const qint64 room = mWidth - s.column;
+            if (room <= 0)
+                return;
+            const qint64 take = qMin<qint64>(qMin<qint64>(run, room), untilColumn - s.column);
+            visit(Piece { s.byte, take, s.column, take, TextCells::Kind::Ascii,
+                          char32_t(static_cast<unsigned char>(data[s.byte])) });
+            s.byte += take;
+            s.column += take;
+            continue;
+        }
+        const TextCells::Cluster cluster = TextCells::next(data + s.byte, size - s.byte);
+        const State at = placed(s, cluster);
+        if (at.row != row)
+            return;
+        const qint64 cells = clusterCells(cluster, at.column);
+        visit(Piece { s.byte, cluster.bytes, at.column, cells, cluster.kind, cluster.first });
+        s.byte += cluster.bytes;
+        s.column = at.column + cells;
+    }
+}

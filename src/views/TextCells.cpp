@@ -1,0 +1,264 @@
+#include "TextCells.h"
+
+#include <QChar>
+
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Properties of the Basic Multilingual Plane, one byte per code point, built once.
+enum : quint8 { kWide = 1, kExtends = 2 };
+
+bool isWideCodePoint(char32_t c)
+{
+    // East Asian Wide and Fullwidth, and the emoji shown with emoji presentation by default.
+    struct Range
+    {
+        char32_t from, to;
+    };
+    static constexpr Range ranges[] = {
+        { 0x1100, 0x115F },   { 0x231A, 0x231B },   { 0x2329, 0x232A },   { 0x23E9, 0x23EC },
+        { 0x23F0, 0x23F0 },   { 0x23F3, 0x23F3 },   { 0x25FD, 0x25FE },   { 0x2614, 0x2615 },
+        { 0x2648, 0x2653 },   { 0x267F, 0x267F },   { 0x2693, 0x2693 },   { 0x26A1, 0x26A1 },
+        { 0x26AA, 0x26AB },   { 0x26BD, 0x26BE },   { 0x26C4, 0x26C5 },   { 0x26CE, 0x26CE },
+        { 0x26D4, 0x26D4 },   { 0x26EA, 0x26EA },   { 0x26F2, 0x26F3 },   { 0x26F5, 0x26F5 },
+        { 0x26FA, 0x26FA },   { 0x26FD, 0x26FD },   { 0x2705, 0x2705 },   { 0x270A, 0x270B },
+        { 0x2728, 0x2728 },   { 0x274C, 0x274C },   { 0x274E, 0x274E },   { 0x2753, 0x2755 },
+        { 0x2757, 0x2757 },   { 0x2795, 0x2797 },   { 0x27B0, 0x27B0 },   { 0x27BF, 0x27BF },
+        { 0x2B1B, 0x2B1C },   { 0x2B50, 0x2B50 },   { 0x2B55, 0x2B55 },   { 0x2E80, 0x303E },
+        { 0x3041, 0x33FF },   { 0x3400, 0x4DBF },   { 0x4E00, 0x9FFF },   { 0xA000, 0xA4CF },
+        { 0xA960, 0xA97F },   { 0xAC00, 0xD7A3 },   { 0xF900, 0xFAFF },   { 0xFE10, 0xFE19 },
+        { 0xFE30, 0xFE6F },   { 0xFF00, 0xFF60 },   { 0xFFE0, 0xFFE6 },   { 0x16FE0, 0x16FE4 },
+        { 0x17000, 0x18CFF }, { 0x1B000, 0x1B2FF }, { 0x1F004, 0x1F004 }, { 0x1F0CF, 0x1F0CF },
+        { 0x1F18E, 0x1F18E }, { 0x1F191, 0x1F19A }, { 0x1F200, 0x1F2FF }, { 0x1F300, 0x1F64F },
+        { 0x1F680, 0x1F6FF }, { 0x1F7E0, 0x1F7EB }, { 0x1F90C, 0x1F9FF }, { 0x1FA70, 0x1FAFF },
+        { 0x20000, 0x2FFFD }, { 0x30000, 0x3FFFD },
+    };
+    for (const Range &range : ranges) {
+        if (c < range.from)
+            return false;
+        if (c <= range.to)
+            return true;
+    }
+    return false;
+}
+
+bool extendsCluster(char32_t c)
+{
+    if (c == 0x200C || c == 0x200D) // zero-width non-joiner and joiner
+        return true;
+    if ((c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)) // variation selectors
+        return true;
+    if (c >= 0x1F3FB && c <= 0x1F3FF) // emoji skin tones
+        return true;
+    if (c >= 0xE0020 && c <= 0xE007F) // emoji tag sequences
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const std::array<quint8, 0x10000> &bmpTable()
+{
+    static const std::array<quint8, 0x10000> table = [] {
+        std::array<quint8, 0x10000> t {};
+        for (char32_t c = 0x80; c < 0x10000; ++c)
+            t[c] = quint8((isWideCodePoint(c) ? kWide : 0) | (extendsCluster(c) ? kExtends : 0));
+        return t;
+    }();
+    return table;
+}
+
+quint8 properties(char32_t c)
+{
+    if (c < 0x10000)
+        return bmpTable()[c];
+    return quint8((isWideCodePoint(c) ? kWide : 0) | (extendsCluster(c) ? kExtends : 0));
+}
+
+bool isRegionalIndicator(char32_t c)
+{
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
+bool isC1(char32_t c)
+{
+    return c >= 0x80 && c <= 0x9F;
+}
+
+// One code point of strict UTF-8 at data[0]: its value and length, or length 0 when the bytes
+// there are not UTF-8 (overlong forms, surrogates, beyond U+10FFFF, cut short).
+struct Decoded
+{
+    char32_t value = 0;
+    int length = 0;
+};
+
+Decoded decode(const unsigned char *p, qsizetype size)
+{
+    const unsigned char b0 = p[0];
+    if (b0 < 0x80)
+        return { b0, 1 };
+    const auto cont = [&](int i) {
+        return i < size && (p[i] & 0xC0) == 0x80;
+    };
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        if (!cont(1))
+            return {};
+        return { char32_t((b0 & 0x1F) << 6 | (p[1] & 0x3F)), 2 };
+    }
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        if (!cont(1) || !cont(2))
+            return {};
+        const char32_t c = char32_t((b0 & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))
+            return {};
+        return { c, 3 };
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        if (!cont(1) || !cont(2) || !cont(3))
+            return {};
+        const char32_t c = char32_t((b0 & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6
+                                    | (p[3] & 0x3F));
+        if (c < 0x10000 || c > 0x10FFFF)
+            return {};
+        return { c, 4 };
+    }
+    return {};
+}
+
+} // namespace
+
+qsizetype TextCells::printableAsciiRun(const char *data, qsizetype size)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // A byte ends the run when, read as signed, it is below 0x20 (controls and every byte of
+    // 0x80 and above) or when it is DEL.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del));
+        const int mask = _mm_movemask_epi8(stop);
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    for (; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        if (b < 0x20 || b >= 0x7F)
+            return i;
+    }
+    return size;
+}
+
+TextCells::Cluster TextCells::next(const char *data, qsizetype size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const unsigned char b0 = p[0];
+    if (b0 >= 0x20 && b0 < 0x7F && (size == 1 || p[1] < 0x80))
+        return { 1, 1, Kind::Ascii, b0 };
+    if (b0 == '\t')
+        return { 1, 0, Kind::Tab, b0 };
+    if (b0 < 0x20 || b0 == 0x7F)
+        return { 1, kBoxCells, Kind::Control, b0 };
+    const Decoded first = decode(p, size);
+    if (first.length == 0)
+        return { 1, kBoxCells, Kind::Invalid, b0 };
+    if (isC1(first.value))
+        return { first.length, kBoxCells, Kind::Control, first.value };
+
+    // A printable ASCII character followed by a combining mark is one cluster of one cell.
+    Cluster cluster { first.length, (properties(first.value) & kWide) ? 2 : 1, Kind::Other,
+                      first.value };
+    bool joinNext = false;
+    bool regionalPair = isRegionalIndicator(first.value);
+    while (cluster.bytes < size) {
+        const Decoded d = decode(p + cluster.bytes, size - cluster.bytes);
+        if (d.length == 0 || d.value < 0x20 || d.value == 0x7F || isC1(d.value))
+            break;
+        if (joinNext) {
+            // The character after a zero-width joiner belongs to the same emoji sequence.
+            joinNext = false;
+            cluster.bytes += d.length;
+            continue;
+        }
+        if (regionalPair && isRegionalIndicator(d.value)) {
+            // Two regional indicators make one flag.
+            regionalPair = false;
+            cluster.bytes += d.length;
+            cluster.cells = 2;
+            continue;
+        }
+        if (d.value < 0x80 || !(properties(d.value) & kExtends))
+            break;
+        if (d.value == 0xFE0F)
+            cluster.cells = 2; // emoji presentation
+        joinNext = d.value == 0x200D;
+        regionalPair = false;
+        cluster.bytes += d.length;
+    }
+    return cluster;
+}
+
+qsizetype TextCells::previousLength(const char *data, qsizetype size)
+{
+    if (size <= 0)
+        return 0;
+    // Clusters are found going forward; start a little way back at a code point boundary that
+    // cannot be inside a cluster (an ASCII byte or a lead byte not preceded by a joiner) and
+    // walk forward to the last cluster before `size`.
+    constexpr qsizetype kLookBack = 64;
+    qsizetype start = qMax<qsizetype>(0, size - kLookBack);
+    for (qsizetype i = size - 1; i >= start; --i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        if (b < 0x80) {
+            start = i;
+            break;
+        }
+    }
+    qsizetype at = start;
+    qsizetype last = start;
+    while (at < size) {
+        last = at;
+        at += next(data + at, size - at).bytes;
+    }
+    return size - last;
+}
+
+QString TextCells::boxLabel(const Cluster &cluster)
+{
+    static const char *const names[]
+        = { "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
+            "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+            "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US" };
+    if (cluster.kind == Kind::Control && cluster.first < 0x20)
+        return QLatin1String(names[cluster.first]);
+    if (cluster.kind == Kind::Control && cluster.first == 0x7F)
+        return QStringLiteral("DEL");
+    // C1 controls and stray bytes show their value in hexadecimal.
+    return QStringLiteral("%1").arg(uint(cluster.first), 2, 16, QLatin1Char('0')).toUpper();
+}
+
+bool TextCells::isWordCharacter(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
+            || c == '_';
+    return QChar::isLetterOrNumber(c) || (properties(c) & kExtends);
+}
+
+bool TextCells::isSpace(char32_t c)
+{
+    return c == ' ' || c == '\t' || (c >= 0x80 && QChar::isSpace(c));
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "LineLayout.h"
+
+#include <QByteArrayView>
+
+#include <unordered_map>
+#include <vector>
+
+class TextDocument;
+
+// The rows of a whole document on the view's grid: which line and row a position falls on,
+// where each row starts, and how many rows there are. Rows of lines that are on screen are
+// exact; for the scroll bar, lines not laid out count as their byte length in cells (exact for
+// printable ASCII), and long lines that were partly laid out by what was seen of them.
+// No widget: the view asks, this answers.
+class TextLayoutModel
+{
+public:
+    struct RowRef
+    {
+        qsizetype line = 0;
+        qint64 row = 0;
+        bool operator==(const RowRef &) const = default;
+        auto operator<=>(const RowRef &) const = default;
+    };
+    struct Place
+    {
+        qsizetype line = 0;
+        qint64 row = 0;
+        qint64 column = 0;
+    };
+
+    void setDocument(const TextDocument *document);
+    // Cells per row, or 0 for no wrapping.
+    void setWrapColumns(qint64 columns);
+    bool wrapping() const { return mWrapColumns > 0; }
+    qint64 wrapColumns() const { return mWrapColumns; }
+    // The document changed (see TextDocument::changed); its line index already shows it.
+    void documentChanged(qsizetype position, qsizetype removed, qsizetype added);
+
+    qsizetype lineCount() const;
+    qsizetype lineStart(qsizetype line) const;
+    // The line's text without its terminator.
+    QByteArrayView lineText(qsizetype line) const;
+    LineLayout &layoutOf(qsizetype line);
+
+    // Rows of `line`: exact for lines shorter than a few checkpoints, else as far as known.
+    qint64 rowsOf(qsizetype line);
+    bool rowExists(RowRef row);
+    bool nextRow(RowRef &row);
+    bool previousRow(RowRef &row);
+    RowRef lastRow();
+
+    Place place(qsizetype position);
+    // Document offsets where a row starts and where it ends (the next row's start, or the end
+    // of its line before the terminator).
+    qsizetype rowStartPosition(RowRef row);
+    qsizetype rowEndPosition(RowRef row);
+    qsizetype positionAt(RowRef row, double column);
+
+    // Scroll bar arithmetic: rows before `line`, rows in all, and the row at a scroll value.
+    qint64 estimatedRowsBefore(qsizetype line);
+    qint64 estimatedTotalRows();
+    RowRef rowAtEstimate(qint64 value);
+
+    // Bytes of the longest line (an estimate of the widest row in cells when not wrapping).
+    qsizetype longestLineBytes();
+    // What is known of the longest line, or -1; handed on when the document moves to another
+    // view, so that it is not measured again.
+    qsizetype knownLongestLineBytes() const { return mLongest; }
+    void setKnownLongestLineBytes(qsizetype bytes) { mLongest = bytes; }
+
+private:
+    static constexpr qsizetype kBlockLines = 512;
+    static constexpr qsizetype kLongLine = 2 * LineLayout::kCheckpointBytes;
+    static constexpr size_t kCachedLongLines = 32;
+
+    qint64 bytesEstimate(qsizetype line) const;
+    qint64 correction(qsizetype fromLine, qsizetype toLine) const;
+    void buildBlocks(qsizetype upToBlock);
+    void forgetLayouts();
+
+    const TextDocument *mDocument = nullptr;
+    qint64 mWrapColumns = 0;
+    // Layouts of long lines, by line number: they keep their states between questions.
+    std::unordered_map<qsizetype, LineLayout> mLongLines;
+    LineLayout mScratch;
+    // mBlockRows[b]: estimated rows of the lines before line b * kBlockLines.
+    std::vector<qint64> mBlockRows;
+    qsizetype mLongest = -1;
+};
