@@ -59,6 +59,7 @@ private slots:
     void caretMoves_data();
     void caretMoves();
     void pageKeysMoveByAPage();
+    void wrappedRowsAreStepsOfTheirOwn();
     void shiftSelects_data();
     void shiftSelects();
     void typing_data();
@@ -183,6 +184,32 @@ void TestTextAreaEditing::pageKeysMoveByAPage()
     QTest::keyClick(area.get(), Qt::Key_PageDown, Qt::ShiftModifier);
     QCOMPARE(area->anchorPosition(), qsizetype(0));
     QCOMPARE(lineOf(area.get(), area->caretPosition()), after);
+}
+
+void TestTextAreaEditing::wrappedRowsAreStepsOfTheirOwn()
+{
+    const QByteArray text = QByteArray(300, 'x') + "\nend";
+    const auto area = focusedArea(text);
+    area->setWrapping(true);
+    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    // Where the second row of the wrapped line starts on screen.
+    const QRect first = area->characterRect(0);
+    const qsizetype perRow
+        = area->positionAt(QPoint(first.left(), first.bottom() + first.height() / 2));
+    QVERIFY2(perRow > 10 && perRow < 150, qPrintable(QString::number(perRow)));
+    QCOMPARE(area->characterRect(perRow).left(), first.left());
+
+    area->setSelection(5, 5);
+    QTest::keyClick(area.get(), Qt::Key_Down);
+    QCOMPARE(area->caretPosition(), 5 + perRow);
+    QTest::keyClick(area.get(), Qt::Key_Up);
+    QCOMPARE(area->caretPosition(), qsizetype(5));
+    QTest::keyClick(area.get(), Qt::Key_Down);
+    QTest::keyClick(area.get(), Qt::Key_Home);
+    QCOMPARE(area->caretPosition(), perRow);
+    // Home again goes on to the start of the line.
+    QTest::keyClick(area.get(), Qt::Key_Home);
+    QCOMPARE(area->caretPosition(), qsizetype(0));
 }
 
 void TestTextAreaEditing::shiftSelects_data()
