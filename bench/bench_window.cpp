@@ -63,6 +63,24 @@ QByteArray base64Lines(qint64 size)
     return text;
 }
 
+// UTF-8 text of Cyrillic, Greek, CJK and emoji with blanks between words, about `size`
+// bytes, without a line end.
+QByteArray nonAsciiLine(qint64 size)
+{
+    const QByteArray words[] = {
+        QByteArray("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "),
+        QByteArray("\xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5 "),
+        QByteArray("\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C "),
+        QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD "),
+    };
+    QByteArray text;
+    text.reserve(size + 32);
+    QRandomGenerator generator(32);
+    while (text.size() < size)
+        text += words[generator.bounded(4)];
+    return text;
+}
+
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
@@ -117,6 +135,7 @@ struct Result
 };
 
 std::vector<Result> gResults;
+bool gMemoryOver = false;
 
 void report(const char *name, const std::vector<double> &runs, double pass, double budget)
 {
@@ -176,7 +195,7 @@ int main(int argc, char *argv[])
     ContainerTextArea *editor = window.ContainerTextArea1();
 
     // The 100 MB text session.
-    std::vector<double> load, wrap, type, hash, undo;
+    std::vector<double> load, wrap, caret, type, hash, undo;
     for (int run = 0; run < kRuns; ++run) {
         window.ToolBar_Clear();
         settle();
@@ -195,7 +214,12 @@ int main(int argc, char *argv[])
                        / 2);
 
         TextArea *area = editor->VisibleArea();
-        area->setSelection(area->byteLength(), area->byteLength());
+        area->setFocus();
+        caret.push_back(seconds([&] {
+            QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+            settle();
+        }));
+        check(area->caretPosition() == area->byteLength(), "caret at the end");
         type.push_back(seconds([&] {
             QTest::keyClick(area, Qt::Key_A);
             settle();
@@ -215,13 +239,23 @@ int main(int argc, char *argv[])
         }));
         check(window.RawData()->size() == text.size() + 1, "undo brought the text back");
     }
-    report("show 100 MB text", load, passText, 15);
-    report("wrap switch", wrap, passText, 0.5);
-    report("type one character", type, passText, 1.5);
-    report("hash 100 MB SHA-256", hash, passText, 3);
-    report("undo to 100 MB text", undo, passText, 15);
-    std::printf("peak resident memory of the 100 MB text session: %.0f MiB for a %.0f MiB buffer\n",
-                peakResidentKiB() / 1024.0, text.size() / double(MiB));
+    report("show 100 MB text", load, passText, 2);
+    report("wrap switch", wrap, passText, 0.05);
+    report("caret to the end of 100 MB text", caret, passText, 0.1);
+    report("type one character", type, passText, 1.0);
+    report("hash 100 MB SHA-256", hash, passText, 1.5);
+    report("undo to 100 MB text", undo, passText, 2);
+    {
+        // Judged against three times the buffer plus 64 MiB for the program itself.
+        const double peak = peakResidentKiB() / 1024.0;
+        const double buffer = text.size() / double(MiB);
+        const bool over = peak > 3 * buffer + 64;
+        std::printf("peak resident memory of the 100 MB text session: %.0f MiB for a %.0f MiB "
+                    "buffer (budget %.0f MiB)%s\n",
+                    peak, buffer, 3 * buffer + 64, over ? "  OVER BUDGET" : "");
+        std::fflush(stdout);
+        gMemoryOver = over;
+    }
 
     std::vector<double> encode64, hex4, url4;
     for (int run = 0; run < kRuns; ++run) {
@@ -251,14 +285,46 @@ int main(int argc, char *argv[])
             settle();
         }));
     }
-    report("encode and show 64 MB Base64", encode64, pass64, 15);
-    report("hex 4 MB shown and wrapped", hex4, pass4, 30);
-    report("URL 4 MB shown", url4, pass4, 30);
+    report("encode and show 64 MB Base64", encode64, pass64, 3);
+    report("hex 4 MB shown and wrapped", hex4, pass4, 3);
+    report("URL 4 MB shown", url4, pass4, 3);
+
+    // One line of 128 MB, and one of 32 MB of scripts other than Latin, with no line end.
+    std::vector<double> hex64, foreign;
+    const QByteArray nonAscii = nonAsciiLine(32 * MiB);
+    const QString nonAsciiPath = writeFile(dir, QStringLiteral("non-ascii.txt"), nonAscii);
+    const double passForeign = passSeconds(nonAscii);
+    for (int run = 0; run < kRuns; ++run) {
+        window.LoadFile(binary64Path);
+        settle();
+        hex64.push_back(seconds([&] {
+            window.ToolBar_EncodeData(QStringLiteral("to_hex"));
+            settle();
+            window.ToolBar_WrapText(true);
+            settle();
+        }));
+        check(window.RawData()->size() == 2 * binary64.size(), "hex of 64 MB shown");
+        window.ToolBar_WrapText(false);
+        settle();
+
+        foreign.push_back(seconds([&] {
+            window.LoadFile(nonAsciiPath);
+            settle();
+            window.ToolBar_WrapText(true);
+            settle();
+        }));
+        check(window.RawData()->size() == nonAscii.size(), "non-ASCII line shown");
+        window.ToolBar_WrapText(false);
+        settle();
+    }
+    report("hex 64 MB shown and wrapped", hex64, pass64, 3);
+    report("non-ASCII 32 MB line shown and wrapped", foreign, passForeign, 5);
 
     int over = 0;
     for (const Result &result : gResults)
         over += result.time / result.pass > result.budget ? 1 : 0;
-    std::printf("window budgets met: %d of %d\n", int(gResults.size()) - over,
-                int(gResults.size()));
+    over += gMemoryOver ? 1 : 0;
+    const int all = int(gResults.size()) + 1;
+    std::printf("window budgets met: %d of %d\n", all - over, all);
     return 0;
 }

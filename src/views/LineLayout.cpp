@@ -34,7 +34,11 @@ LineLayout::State LineLayout::scan(QByteArrayView line, State s, qsizetype byteL
     const char *data = line.data();
     const qsizetype size = qMin(line.size(), byteLimit);
     while (s.byte < size) {
-        qsizetype run = TextCells::printableAsciiRun(data + s.byte, size - s.byte);
+        // No further than the target needs (with a byte to spare for the look at what follows).
+        const qint64 wanted = target - linear(s);
+        const qsizetype look
+            = wanted < size - s.byte - 2 ? qsizetype(qMax<qint64>(wanted, 0)) + 2 : size - s.byte;
+        qsizetype run = TextCells::printableAsciiRun(data + s.byte, look);
         if (run > 1 && s.byte + run < line.size()
             && static_cast<unsigned char>(data[s.byte + run]) >= 0x80)
             --run; // the last character may carry a combining mark

@@ -99,7 +99,11 @@ void LineLayout::forEachPiece(QByteArrayView line, State from, qint64 row, qint6
     if (s.row != row) // the boundary that ends the row before
         s = { from.byte, row, 0 };
     while (s.byte < size && s.column < untilColumn) {
-        qsizetype run = TextCells::printableAsciiRun(data + s.byte, size - s.byte);
+        // Only as far as the row or the shown columns reach, with a byte to spare.
+        const qint64 wanted = qMin(mWidth, untilColumn) - s.column;
+        const qsizetype look
+            = wanted < size - s.byte - 2 ? qsizetype(qMax<qint64>(wanted, 0)) + 2 : size - s.byte;
+        qsizetype run = TextCells::printableAsciiRun(data + s.byte, look);
         if (run > 1 && s.byte + run < size
             && static_cast<unsigned char>(data[s.byte + run]) >= 0x80)
             --run; // the last character may carry a combining mark

@@ -415,7 +415,7 @@ void TextArea::onDocumentChanged(qsizetype position, qsizetype removed, qsizetyp
         };
         mAnchor = std::clamp<qsizetype>(shift(mAnchor), 0, mDocument->size());
         mCaret = std::clamp<qsizetype>(shift(mCaret), 0, mDocument->size());
-        if (mTop.line >= mLayout.lineCount())
+        if (!mLayout.lineExists(mTop.line))
             mTop = {};
     }
     invalidateScreen();
@@ -915,6 +915,18 @@ void TextArea::relayout()
     updateScrollBars();
 }
 
+void TextArea::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (mWrapping && wrapColumnsForWidth() != mLayout.wrapColumns()) {
+        relayout();
+    } else if (mBarsStale) {
+        invalidateScreen();
+        clampTop();
+        updateScrollBars();
+    }
+}
+
 void TextArea::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
@@ -937,7 +949,11 @@ void TextArea::setTop(TextLayoutModel::RowRef top)
 
 void TextArea::clampTop()
 {
-    if (mTop.line >= mLayout.lineCount())
+    if (!isVisible()) {
+        mBarsStale = true;
+        return;
+    }
+    if (!mLayout.lineExists(mTop.line))
         mTop = { mLayout.lineCount() - 1, 0 };
     if (!mLayout.rowExists(mTop))
         mTop.row = 0;
@@ -956,6 +972,12 @@ void TextArea::clampTop()
 
 void TextArea::updateScrollBars()
 {
+    // A hidden area does not count its rows: it does when it is shown.
+    if (!isVisible()) {
+        mBarsStale = true;
+        return;
+    }
+    mBarsStale = false;
     mSyncingBars = true;
     QScrollBar *vertical = verticalScrollBar();
     const int rows = visibleRowCount();

@@ -102,6 +102,7 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -191,6 +192,8 @@ private:
     qint64 mLeftColumn = 0;
     bool mWrapping = false;
     bool mSyncingBars = false;
+    // The scroll bars wait for the area to be shown.
+    bool mBarsStale = false;
 
     // Whether the area has the focus, as its focus events last said.
     bool mFocused = false;

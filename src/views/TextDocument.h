@@ -59,7 +59,8 @@ public:
     // Offsets in UTF-16 code units (what QString and Qt's accessibility count in) against byte
     // offsets. Counted from checkpoints kept lazily through the text, so asking near the caret
     // of a huge text does not count from its start each time. Bytes that are not UTF-8 count as
-    // one unit each (U+FFFD).
+    // one unit each (U+FFFD). A byte-order mark is the character U+FEFF wherever it stands
+    // (QString::fromUtf8() drops it at the start; QStringDecoder with ConvertInitialBom keeps it).
     qsizetype utf16Offset(qsizetype byteOffset) const;
     qsizetype byteOffset(qsizetype utf16Offset) const;
     qsizetype utf16Size() const;

@@ -4,6 +4,47 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Where the line that starts at `from` ends (its first "\n" or "\r"), or `size`. Vectorised:
+// the whole-text questions (longest line, rows of many lines) run at memory speed.
+qsizetype lineEndFrom(const char *data, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const int mask
+            = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    for (; i < size; ++i) {
+        if (data[i] == '\n' || data[i] == '\r')
+            return i;
+    }
+    return size;
+}
+
+// The start of the line after the one whose terminator begins at `end`.
+qsizetype afterTerminator(const char *data, qsizetype end, qsizetype size)
+{
+    if (end >= size)
+        return size;
+    if (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n')
+        return end + 2;
+    return end + 1;
+}
+
+} // namespace
+
 void TextLayoutModel::setDocument(const TextDocument *document)
 {
     mDocument = document;
@@ -26,6 +67,7 @@ void TextLayoutModel::forgetLayouts()
     mLongLines.clear();
     mScratch = LineLayout(mWrapColumns);
     mBlockRows.clear();
+    mBlockBytes.clear();
     mLongest = -1;
 }
 
@@ -34,6 +76,11 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
     Q_UNUSED(removed);
     if (!mDocument)
         return;
+    if (position == 0 && added == mDocument->size()) {
+        // A new text as a whole: nothing known still holds, and nothing is asked yet.
+        forgetLayouts();
+        return;
+    }
     const LineIndex &lines = mDocument->lines();
     const qsizetype first = lines.lineOf(position);
     const qsizetype last = lines.lineOf(qMin(position + added, mDocument->size()));
@@ -57,8 +104,10 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
     if (keep)
         mLongLines.emplace(first, kept);
     const size_t validBlocks = size_t(first / kBlockLines) + 1;
-    if (mBlockRows.size() > validBlocks)
+    if (mBlockRows.size() > validBlocks) {
         mBlockRows.resize(validBlocks);
+        mBlockBytes.resize(validBlocks);
+    }
     if (first == last && mLongest >= 0)
         mLongest = qMax(mLongest, lines.lineEnd(first) - start);
     else
@@ -110,9 +159,18 @@ qint64 TextLayoutModel::rowsOf(qsizetype line)
     return layout.estimatedRowCount(text.size());
 }
 
+bool TextLayoutModel::lineExists(qsizetype line) const
+{
+    if (line <= 0 || !mDocument)
+        return line == 0;
+    // Asks the index no further than that line, not for the count of all lines.
+    const LineIndex &lines = mDocument->lines();
+    return lines.lineNextStart(line - 1) != lines.lineEnd(line - 1);
+}
+
 bool TextLayoutModel::rowExists(RowRef row)
 {
-    if (row.line < 0 || row.line >= lineCount() || row.row < 0)
+    if (row.row < 0 || !lineExists(row.line))
         return false;
     if (row.row == 0)
         return true;
@@ -128,7 +186,7 @@ bool TextLayoutModel::nextRow(RowRef &row)
         ++row.row;
         return true;
     }
-    if (row.line + 1 >= lineCount())
+    if (!lineExists(row.line + 1))
         return false;
     row = { row.line + 1, 0 };
     return true;
@@ -183,13 +241,25 @@ qsizetype TextLayoutModel::positionAt(RowRef row, double column)
     return lineStart(row.line) + layoutOf(row.line).hit(text, row.row, column);
 }
 
-qint64 TextLayoutModel::bytesEstimate(qsizetype line) const
+qint64 TextLayoutModel::rowsForLength(qsizetype length) const
+{
+    return qMax<qint64>(1, (length + mWrapColumns - 1) / mWrapColumns);
+}
+
+qint64 TextLayoutModel::estimateLines(qsizetype fromLine, qsizetype toLine) const
 {
     if (!wrapping())
-        return 1;
-    const LineIndex &lines = mDocument->lines();
-    const qsizetype length = lines.lineEnd(line) - lines.lineStart(line);
-    return qMax<qint64>(1, (length + mWrapColumns - 1) / mWrapColumns);
+        return toLine - fromLine;
+    const char *data = mDocument->bytes().constData();
+    const qsizetype size = mDocument->size();
+    qsizetype at = mDocument->lines().lineStart(fromLine);
+    qint64 rows = 0;
+    for (qsizetype line = fromLine; line < toLine; ++line) {
+        const qsizetype end = lineEndFrom(data, at, size);
+        rows += rowsForLength(end - at);
+        at = afterTerminator(data, end, size);
+    }
+    return rows;
 }
 
 qint64 TextLayoutModel::correction(qsizetype fromLine, qsizetype toLine) const
@@ -202,27 +272,32 @@ qint64 TextLayoutModel::correction(qsizetype fromLine, qsizetype toLine) const
         if (line < fromLine || line >= toLine)
             continue;
         const QByteArrayView text = lineText(line);
-        delta += layout.estimatedRowCount(text.size()) - bytesEstimate(line);
+        delta += layout.estimatedRowCount(text.size()) - rowsForLength(text.size());
     }
     return delta;
 }
 
 void TextLayoutModel::buildBlocks(qsizetype upToBlock)
 {
-    if (mBlockRows.empty())
+    if (mBlockRows.empty()) {
         mBlockRows.push_back(0);
+        mBlockBytes.push_back(0);
+    }
     const qsizetype count = lineCount();
+    const char *data = mDocument->bytes().constData();
+    const qsizetype size = mDocument->size();
+    upToBlock = qMin(upToBlock, count / kBlockLines);
+    // One pass over the bytes of the blocks still missing.
+    qsizetype at = mBlockBytes.back();
     while (qsizetype(mBlockRows.size()) <= upToBlock) {
-        const qsizetype block = qsizetype(mBlockRows.size()) - 1;
         qint64 rows = mBlockRows.back();
-        const qsizetype end = qMin(count, (block + 1) * kBlockLines);
-        if (!wrapping()) {
-            rows += end - block * kBlockLines;
-        } else {
-            for (qsizetype line = block * kBlockLines; line < end; ++line)
-                rows += bytesEstimate(line);
+        for (qsizetype i = 0; i < kBlockLines; ++i) {
+            const qsizetype end = lineEndFrom(data, at, size);
+            rows += wrapping() ? rowsForLength(end - at) : 1;
+            at = afterTerminator(data, end, size);
         }
         mBlockRows.push_back(rows);
+        mBlockBytes.push_back(at);
     }
 }
 
@@ -234,15 +309,30 @@ qint64 TextLayoutModel::estimatedRowsBefore(qsizetype line)
         return line;
     const qsizetype block = line / kBlockLines;
     buildBlocks(block);
-    qint64 rows = mBlockRows[size_t(block)];
-    for (qsizetype l = block * kBlockLines; l < line; ++l)
-        rows += bytesEstimate(l);
-    return rows + correction(0, line);
+    return mBlockRows[size_t(block)] + estimateLines(block * kBlockLines, line)
+        + correction(0, line);
 }
 
 qint64 TextLayoutModel::estimatedTotalRows()
 {
-    return estimatedRowsBefore(lineCount());
+    if (!mDocument)
+        return 1;
+    const qsizetype count = lineCount();
+    if (!wrapping())
+        return count;
+    // Rows of the lines seen so far, the rest extrapolated from their bytes per row: counting
+    // every line of a large text at each wrap switch or width change is not needed to scroll.
+    buildBlocks(qMin<qsizetype>(1, count / kBlockLines));
+    const size_t known = mBlockRows.size() - 1;
+    const qsizetype knownLines = qsizetype(known) * kBlockLines;
+    if (knownLines >= count - kBlockLines || known == 0)
+        return estimatedRowsBefore(count);
+    const qint64 knownRows = mBlockRows[known];
+    const qsizetype knownBytes = mBlockBytes[known];
+    const qsizetype restBytes = mDocument->size() - knownBytes;
+    const double rowsPerByte = double(knownRows) / double(qMax<qsizetype>(1, knownBytes));
+    const qint64 rest = qMax<qint64>(count - knownLines, qint64(double(restBytes) * rowsPerByte));
+    return knownRows + rest + correction(knownLines, count);
 }
 
 TextLayoutModel::RowRef TextLayoutModel::rowAtEstimate(qint64 value)
@@ -252,18 +342,30 @@ TextLayoutModel::RowRef TextLayoutModel::rowAtEstimate(qint64 value)
     const qsizetype count = lineCount();
     if (!wrapping())
         return { qMin<qsizetype>(value, count - 1), 0 };
-    // The block by the prefix sums, then line by line within it.
-    buildBlocks(count / kBlockLines);
+    // The block by the prefix sums (built as far as the value reaches), then line by line.
+    for (;;) {
+        const size_t built = mBlockRows.size();
+        if (built > 0 && mBlockRows.back() > value)
+            break;
+        buildBlocks(qsizetype(built) + 63);
+        if (mBlockRows.size() == built)
+            break;
+    }
     const auto it = std::upper_bound(mBlockRows.begin(), mBlockRows.end(), value);
     qsizetype line = qMax<qsizetype>(0, qsizetype(it - mBlockRows.begin()) - 1) * kBlockLines;
     line = qMin(line, count - 1);
     qint64 before = estimatedRowsBefore(line);
+    const char *data = mDocument->bytes().constData();
+    const qsizetype size = mDocument->size();
+    qsizetype at = lineStart(line);
     while (line + 1 < count) {
-        const qint64 rows = bytesEstimate(line) + correction(line, line + 1);
+        const qsizetype end = lineEndFrom(data, at, size);
+        const qint64 rows = rowsForLength(end - at) + correction(line, line + 1);
         if (before + rows > value)
             break;
         before += rows;
         ++line;
+        at = afterTerminator(data, end, size);
     }
     RowRef row { line, qMax<qint64>(0, value - before) };
     if (!rowExists(row))
@@ -276,11 +378,16 @@ qsizetype TextLayoutModel::longestLineBytes()
     if (!mDocument)
         return 0;
     if (mLongest < 0) {
-        const LineIndex &lines = mDocument->lines();
-        const qsizetype count = lines.lineCount();
+        const char *data = mDocument->bytes().constData();
+        const qsizetype size = mDocument->size();
         qsizetype longest = 0;
-        for (qsizetype line = 0; line < count; ++line)
-            longest = qMax(longest, lines.lineEnd(line) - lines.lineStart(line));
+        for (qsizetype at = 0;;) {
+            const qsizetype end = lineEndFrom(data, at, size);
+            longest = qMax(longest, end - at);
+            if (end >= size)
+                break;
+            at = afterTerminator(data, end, size);
+        }
         mLongest = longest;
     }
     return mLongest;

@@ -40,6 +40,8 @@ public:
     void documentChanged(qsizetype position, qsizetype removed, qsizetype added);
 
     qsizetype lineCount() const;
+    // Whether the text has that line; asks the index only as far as it.
+    bool lineExists(qsizetype line) const;
     qsizetype lineStart(qsizetype line) const;
     // The line's text without its terminator.
     QByteArrayView lineText(qsizetype line) const;
@@ -76,7 +78,9 @@ private:
     static constexpr qsizetype kLongLine = 2 * LineLayout::kCheckpointBytes;
     static constexpr size_t kCachedLongLines = 32;
 
-    qint64 bytesEstimate(qsizetype line) const;
+    qint64 rowsForLength(qsizetype length) const;
+    // Estimated rows of the lines [fromLine, toLine), read in one pass over their bytes.
+    qint64 estimateLines(qsizetype fromLine, qsizetype toLine) const;
     qint64 correction(qsizetype fromLine, qsizetype toLine) const;
     void buildBlocks(qsizetype upToBlock);
     void forgetLayouts();
@@ -86,7 +90,9 @@ private:
     // Layouts of long lines, by line number: they keep their states between questions.
     std::unordered_map<qsizetype, LineLayout> mLongLines;
     LineLayout mScratch;
-    // mBlockRows[b]: estimated rows of the lines before line b * kBlockLines.
+    // mBlockRows[b]: estimated rows of the lines before line b * kBlockLines; built only as far
+    // as a question needs. mBlockBytes[b]: the byte at which line b * kBlockLines starts.
     std::vector<qint64> mBlockRows;
+    std::vector<qsizetype> mBlockBytes;
     qsizetype mLongest = -1;
 };

@@ -7,7 +7,8 @@
 // Converts between byte offsets into a UTF-8 text and offsets in UTF-16 code units, the unit
 // QString and Qt's accessibility count in. A character of four bytes counts two units; each
 // byte that is not part of a valid UTF-8 sequence counts one (it is shown as U+FFFD), as
-// QString::fromUtf8() decodes it.
+// QString::fromUtf8() decodes it; a byte-order mark counts as the character U+FEFF, also at the
+// start of the text.
 //
 // Counting from the start of a huge text for every question would be slow, so checkpoints are
 // kept lazily about every 64 KiB, each at a byte that starts a character. Such a byte starts a
