@@ -85,13 +85,10 @@ void LineIndex::edited(qsizetype position, qsizetype removed, qsizetype added)
         return;
     }
 
-    // The old starts to find again: those up to one past the edit, and on to the next mark
-    // the ones a scan from the mark before it would reach.
+    // The old starts to find again: those up to one past the edit, and those after it up to
+    // the next mark wholly after it, which lie within MarkBytes of the mark before them.
     const qsizetype editEnd = position + removed + 1;
-    const auto next
-        = std::size_t(std::upper_bound(mMarks.begin(), mMarks.end(), editEnd,
-                                       [](qsizetype byte, const Mark &m) { return byte < m.byte; })
-                      - mMarks.begin());
+    const std::size_t next = markOfByte(editEnd) + 1;
     const qsizetype limit = next < mMarks.size() ? mMarks[next].byte - 1 : mScanned;
     const qsizetype oldEnd
         = std::max(editEnd, std::min(limit, mMarks[next - 1].byte + MarkBytes - 1));
@@ -102,7 +99,7 @@ void LineIndex::edited(qsizetype position, qsizetype removed, qsizetype added)
     std::vector<Mark> after(mMarks.begin() + qsizetype(next), mMarks.end());
     mMarks.resize(first + 1);
     mLines = base.line + 1 + startsBefore;
-    forEachLineStart(mText->constData(), textSize(), from, oldEnd + delta,
+    forEachLineStart(textData(), textSize(), from, oldEnd + delta,
                      [this](qsizetype start) { found(start); });
     const qsizetype lineDelta = mLines - oldLinesAfter;
     for (const Mark &mark : after)
@@ -136,7 +133,7 @@ qsizetype LineIndex::lineEnd(qsizetype line) const
         return textSize(); // the last line has no terminator
     const qsizetype start = lineStart(line);
     qsizetype end = lineStart(line + 1) - 1;
-    const char *data = mText->constData();
+    const char *data = textData();
     if (data[end] == '\n' && end > start && data[end - 1] == '\r')
         --end;
     return end;
@@ -169,14 +166,18 @@ qsizetype LineIndex::textSize() const
     return mText ? mText->size() : 0;
 }
 
+const char *LineIndex::textData() const
+{
+    return mText ? mText->constData() : "";
+}
+
 void LineIndex::scanTo(qsizetype position) const
 {
     const qsizetype size = textSize();
     if (position <= mScanned || mScanned >= size)
         return;
     const qsizetype to = std::min(size, std::max(position, mScanned + ScanChunk));
-    forEachLineStart(mText->constData(), size, mScanned, to,
-                     [this](qsizetype start) { found(start); });
+    forEachLineStart(textData(), size, mScanned, to, [this](qsizetype start) { found(start); });
     mScanned = to;
     mCachedMark = NoMark;
 }
@@ -200,8 +201,8 @@ qsizetype LineIndex::startsAfter(const Mark &mark, qsizetype end) const
 {
     // Past the mark no start lies MarkBytes or more away before the next mark.
     qsizetype count = 0;
-    forEachLineStart(mText->constData(), textSize(), mark.byte,
-                     std::min(end, mark.byte + MarkBytes - 1), [&count](qsizetype) { ++count; });
+    forEachLineStart(textData(), textSize(), mark.byte, std::min(end, mark.byte + MarkBytes - 1),
+                     [&count](qsizetype) { ++count; });
     return count;
 }
 
@@ -212,8 +213,7 @@ const std::vector<qsizetype> &LineIndex::segment(std::size_t index) const
     const Mark &mark = mMarks[index];
     const qsizetype limit = index + 1 < mMarks.size() ? mMarks[index + 1].byte - 1 : mScanned;
     mCachedStarts.assign(1, mark.byte);
-    forEachLineStart(mText->constData(), textSize(), mark.byte,
-                     std::min(limit, mark.byte + MarkBytes - 1),
+    forEachLineStart(textData(), textSize(), mark.byte, std::min(limit, mark.byte + MarkBytes - 1),
                      [this](qsizetype start) { mCachedStarts.push_back(start); });
     mCachedMark = index;
     return mCachedStarts;

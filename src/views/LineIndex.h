@@ -47,6 +47,7 @@ private:
     };
 
     qsizetype textSize() const;
+    const char *textData() const;
     // Scans on until at least `position` bytes are known (a whole chunk at a time).
     void scanTo(qsizetype position) const;
     // Scans on until `line` and the start of the line after it are known, or the text ends.

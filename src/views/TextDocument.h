@@ -19,11 +19,12 @@ class TextDocument : public QObject
 {
     Q_OBJECT
 public:
-    // How an edit joins the undo history: consecutive Typing edits that continue one another
-    // (the next one starts where the previous ended, or is a Backspace/Delete next to it) are
-    // undone as one step; any other kind, a caret move in between, or breakUndoGroup() starts
-    // a new step. Typed text that holds a line break ends its step: the next typing starts
-    // another one, so undo takes back a line at a time.
+    // How an edit joins the undo history: consecutive edits of one kind that continue one
+    // another are undone as one step: Typing that starts where the previous typing ended (the
+    // first may replace a selection), Deleting right before the previous deletion (Backspace)
+    // or at it (Delete). Other never joins; another kind, a position that does not continue
+    // the step, or breakUndoGroup() (the view calls it when the caret moves) starts a new step.
+    // Typed text that holds a line break ends its step, so undo takes back a line at a time.
     enum class EditKind { Typing, Deleting, Other };
 
     explicit TextDocument(QObject *parent = nullptr);
@@ -45,7 +46,8 @@ public:
     bool canRedo() const;
     // Takes back (or redoes) one step. Returns the byte range the step left as the text it
     // touched, so that the view can place the caret and selection as editors do: after undo,
-    // the restored text selected or the caret where the removed text was.
+    // the restored text selected or the caret where the removed text was. Without a step to
+    // take (canUndo() or canRedo() false) nothing changes and the range is empty at 0.
     struct Range
     {
         qsizetype start = 0;

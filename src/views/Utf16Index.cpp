@@ -72,7 +72,7 @@ void Utf16Index::aboutToEdit(qsizetype position, qsizetype removed)
     // Without checkpoints at or after the edit there is nothing to keep.
     if (mCheckpoints.back().byte < position || removed > MaxCountedEdit)
         return;
-    const auto *data = reinterpret_cast<const uchar *>(mText->constData());
+    const auto *data = textData();
     const qsizetype size = textSize();
 
     // The nearest character starts before and after the edit that it cannot change.
@@ -148,6 +148,11 @@ qsizetype Utf16Index::textSize() const
     return mText ? mText->size() : 0;
 }
 
+const uchar *Utf16Index::textData() const
+{
+    return reinterpret_cast<const uchar *>(mText ? mText->constData() : "");
+}
+
 bool Utf16Index::addCheckpoint() const
 {
     const qsizetype size = textSize();
@@ -157,7 +162,7 @@ bool Utf16Index::addCheckpoint() const
     Checkpoint next = walk(mCheckpoints.back(), target, Unlimited);
     // On to a byte that starts a character whatever precedes it: past the character that
     // straddles the target, and past stray continuation bytes.
-    const auto *data = reinterpret_cast<const uchar *>(mText->constData());
+    const auto *data = textData();
     while (next.byte < size && (next.byte < target || isContinuation(data[next.byte]))) {
         const int length = data[next.byte] < 0x80
             ? 1
@@ -183,7 +188,7 @@ Utf16Index::Checkpoint Utf16Index::checkpointBefore(qsizetype byte) const
 Utf16Index::Checkpoint Utf16Index::walk(Checkpoint from, qsizetype byte, qsizetype units) const
 {
     const qsizetype size = textSize();
-    const auto *data = reinterpret_cast<const uchar *>(mText ? mText->constData() : nullptr);
+    const auto *data = textData();
     byte = std::min(byte, size);
     qsizetype i = from.byte;
     qsizetype u = from.units;

@@ -38,6 +38,7 @@ private:
     };
 
     qsizetype textSize() const;
+    const uchar *textData() const;
     // Adds the next checkpoint; false at the end of the text.
     bool addCheckpoint() const;
     // The last checkpoint at or before `byte`, adding checkpoints up to it as needed.

@@ -41,6 +41,7 @@ private slots:
     void editsAroundTerminators_data();
     void editsAroundTerminators();
     void randomEditsMatchReference();
+    void questionsOutOfRange();
 };
 
 void TestLineIndex::linesOfText_data()
@@ -279,6 +280,29 @@ void TestLineIndex::randomEditsMatchReference()
                 return;
         }
     }
+}
+
+void TestLineIndex::questionsOutOfRange()
+{
+    // Without a text, the index answers for an empty one.
+    LineIndex none;
+    none.edited(0, 0, 0);
+    QCOMPARE(none.lineCount(), 1);
+    QCOMPARE(none.lineStart(0), 0);
+    QCOMPARE(none.lineEnd(0), 0);
+    QCOMPARE(none.lineOf(0), 0);
+    QVERIFY(none.complete());
+
+    // Lines and positions past either end are kept to the text.
+    QByteArray text("a\nb");
+    LineIndex index;
+    index.reset(&text);
+    QCOMPARE(index.lineStart(-1), 0);
+    QCOMPARE(index.lineStart(7), 2);
+    QCOMPARE(index.lineEnd(7), 3);
+    QCOMPARE(index.lineNextStart(7), 3);
+    QCOMPARE(index.lineOf(-3), 0);
+    QCOMPARE(index.lineOf(99), 1);
 }
 
 QTEST_GUILESS_MAIN(TestLineIndex)
