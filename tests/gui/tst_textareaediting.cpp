@@ -74,6 +74,8 @@ private slots:
     void clipboardKeepsLineEnds();
     void inputMethodCommitEntersPreeditDoesNot_data();
     void inputMethodCommitEntersPreeditDoesNot();
+    void inputMethodSeesTextAroundCaret_data();
+    void inputMethodSeesTextAroundCaret();
     void clickPlacesCaret();
     void doubleClickSelectsWordTripleClickLine();
     void dragSelects();
@@ -518,13 +520,24 @@ void TestTextAreaEditing::inputMethodCommitEntersPreeditDoesNot_data()
     QTest::addColumn<int>("caret");
     QTest::addColumn<QString>("preedit");
     QTest::addColumn<QString>("commit");
+    // What the commit replaces around the caret, in UTF-16 units (as input methods count).
+    QTest::addColumn<int>("replacementStart");
+    QTest::addColumn<int>("replacementLength");
     QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("expectedCaret");
 
-    QTest::newRow("dead key accent") << QByteArray("caf") << 3 << 3 << QStringLiteral("\u00B4")
-                                     << QStringLiteral("\u00E9") << QByteArray("caf\xC3\xA9");
+    QTest::newRow("dead key accent")
+        << QByteArray("caf!") << 3 << 3 << QStringLiteral("\u00B4") << QStringLiteral("\u00E9") << 0
+        << 0 << QByteArray("caf\xC3\xA9!") << 5;
     QTest::newRow("CJK over a selection")
         << QByteArray("[xx]") << 1 << 3 << QStringLiteral("kanji") << QStringLiteral("\u6F22\u5B57")
-        << QByteArray("[\xE6\xBC\xA2\xE5\xAD\x97]");
+        << 0 << 0 << QByteArray("[\xE6\xBC\xA2\xE5\xAD\x97]") << 7;
+    QTest::newRow("replaces the letter before")
+        << QByteArray("cafe.") << 4 << 4 << QString() << QStringLiteral("\u00E9") << -1 << 1
+        << QByteArray("caf\xC3\xA9.") << 5;
+    QTest::newRow("replaces an emoji before, two units")
+        << QByteArray("x\xF0\x9F\x98\x80y") << 5 << 5 << QString() << QStringLiteral("!") << -2 << 2
+        << QByteArray("x!y") << 2;
 }
 
 void TestTextAreaEditing::inputMethodCommitEntersPreeditDoesNot()
@@ -534,35 +547,82 @@ void TestTextAreaEditing::inputMethodCommitEntersPreeditDoesNot()
     QFETCH(int, caret);
     QFETCH(QString, preedit);
     QFETCH(QString, commit);
+    QFETCH(int, replacementStart);
+    QFETCH(int, replacementLength);
     QFETCH(QByteArray, expected);
+    QFETCH(int, expectedCaret);
 
     const auto area = focusedArea(text);
+    QWidget *widget = area.get();
     QVERIFY(area->testAttribute(Qt::WA_InputMethodEnabled));
-    QVERIFY(static_cast<QWidget *>(area.get())->inputMethodQuery(Qt::ImEnabled).toBool());
+    QVERIFY(widget->inputMethodQuery(Qt::ImEnabled).toBool());
     area->setSelection(anchor, caret);
     QSignalSpy changed(area.get(), &TextArea::userTextChanged);
 
     // Composing: shown, but not part of the text.
-    QInputMethodEvent composing(preedit, {});
-    QApplication::sendEvent(area.get(), &composing);
-    QCOMPARE(area->bytes(), text);
-    QCOMPARE(changed.count(), 0);
-    QVERIFY(static_cast<QWidget *>(area.get())
-                ->inputMethodQuery(Qt::ImCursorRectangle)
-                .toRect()
-                .isValid());
+    if (!preedit.isEmpty()) {
+        QInputMethodEvent composing(preedit, {});
+        QApplication::sendEvent(widget, &composing);
+        QCOMPARE(area->bytes(), text);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(widget->inputMethodQuery(Qt::ImCursorRectangle).toRect().isValid());
+    }
 
     QInputMethodEvent committed;
-    committed.setCommitString(commit);
-    QApplication::sendEvent(area.get(), &committed);
+    committed.setCommitString(commit, replacementStart, replacementLength);
+    QApplication::sendEvent(widget, &committed);
     QCOMPARE(area->bytes(), expected);
-    QCOMPARE(area->caretPosition(), expected.size() - (text.size() - std::max(anchor, caret)));
+    QCOMPARE(area->caretPosition(), qsizetype(expectedCaret));
     QCOMPARE(changed.count(), 1);
     QVERIFY(!area->hasSelectedText());
 
     // One undo step takes the committed text back.
     area->undo();
     QCOMPARE(area->bytes(), text);
+}
+
+void TestTextAreaEditing::inputMethodSeesTextAroundCaret_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("before"); // what the text just before the caret ends with
+    QTest::addColumn<QString>("after"); // what the text from the caret on starts with
+
+    const QByteArray mixed = "ab\nc" + kEAcute + kEmoji + "d e";
+    // Offsets in `mixed`: c 3, e-acute 4, emoji 6, d 10.
+    QTest::newRow("after emoji") << mixed << 10 << 10
+                                 << QString::fromUtf8("c\xC3\xA9\xF0\x9F\x98\x80")
+                                 << QStringLiteral("d e");
+    QTest::newRow("before two-byte character")
+        << mixed << 4 << 4 << QStringLiteral("c") << QString::fromUtf8("\xC3\xA9\xF0\x9F\x98\x80");
+    QTest::newRow("selection forwards")
+        << mixed << 3 << 10 << QString::fromUtf8("\xF0\x9F\x98\x80") << QStringLiteral("d");
+    QTest::newRow("selection backwards")
+        << mixed << 10 << 4 << QStringLiteral("c") << QString::fromUtf8("\xC3\xA9");
+    QTest::newRow("start of text") << mixed << 0 << 0 << QString() << QStringLiteral("ab");
+}
+
+void TestTextAreaEditing::inputMethodSeesTextAroundCaret()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+
+    const auto area = focusedArea(text);
+    area->setSelection(anchor, caret);
+    QWidget *widget = area.get();
+    const QString surrounding = widget->inputMethodQuery(Qt::ImSurroundingText).toString();
+    const int cursor = widget->inputMethodQuery(Qt::ImCursorPosition).toInt();
+    const int anchorAt = widget->inputMethodQuery(Qt::ImAnchorPosition).toInt();
+    // Positions count UTF-16 units of the surrounding text.
+    QVERIFY2(surrounding.left(cursor).endsWith(before), qPrintable(surrounding.left(cursor)));
+    QVERIFY2(surrounding.mid(cursor).startsWith(after), qPrintable(surrounding.mid(cursor)));
+    const QString selected = QString::fromUtf8(area->selectedBytes());
+    QCOMPARE(widget->inputMethodQuery(Qt::ImCurrentSelection).toString(), selected);
+    QCOMPARE(surrounding.mid(qMin(anchorAt, cursor), qAbs(cursor - anchorAt)), selected);
 }
 
 void TestTextAreaEditing::clickPlacesCaret()
