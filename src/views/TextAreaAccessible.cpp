@@ -442,9 +442,11 @@ void TextAreaAccessible::onTextChanged(qsizetype position, qsizetype removed, qs
                                              : -1;
 
     // The removed text is gone by now; as Qt's own text edits do, its length is told with
-    // spaces. A change too large to tell is told as an update of unknown extent.
-    const bool removedTold = removed16 >= 0 && removed16 <= kTextLimit;
-    if (removed16 == 0 && insertedTold) {
+    // spaces. A change too large to tell, or whose removed length is not known (a length that
+    // does not fit the removed bytes is not), is told as an update of unknown extent.
+    const bool removedTold
+        = removed == 0 || (removed16 > 0 && removed16 <= removed && removed16 <= kTextLimit);
+    if (removed == 0 && insertedTold) {
         QAccessibleTextInsertEvent event(area(), position16, inserted);
         QAccessible::updateAccessibility(&event);
     } else if (removedTold && added == 0) {
