@@ -158,6 +158,14 @@ qint64 peakResidentKiB()
     return -1;
 }
 
+// Starts the peak resident memory (VmHWM) over from what is resident now.
+void resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
+        std::fprintf(stderr, "peak memory not reset: figure includes the generated data\n");
+}
+
 void check(bool condition, const char *what)
 {
     if (!condition)
@@ -176,9 +184,9 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     check(dir.isValid(), "temporary folder");
 
-    const QByteArray text = base64Lines(100 * MiB);
-    const QByteArray binary64 = randomBytes(64 * MiB, 64);
-    const QByteArray binary4 = randomBytes(4 * MiB, 4);
+    QByteArray text = base64Lines(100 * MiB);
+    QByteArray binary64 = randomBytes(64 * MiB, 64);
+    QByteArray binary4 = randomBytes(4 * MiB, 4);
     const QString textPath = writeFile(dir, QStringLiteral("text.b64"), text);
     const QString binary64Path = writeFile(dir, QStringLiteral("binary64.bin"), binary64);
     const QString binary4Path = writeFile(dir, QStringLiteral("binary4.bin"), binary4);
@@ -188,6 +196,15 @@ int main(int argc, char *argv[])
     const double passText = passSeconds(text);
     const double pass64 = passSeconds(binary64);
     const double pass4 = passSeconds(binary4);
+    // From here on the data lives in the files only, and the peak memory counts from here: the
+    // figure is the window's, not that of making the data.
+    const qint64 textSize = text.size();
+    const qint64 binary64Size = binary64.size();
+    const qint64 binary4Size = binary4.size();
+    text = QByteArray();
+    binary64 = QByteArray();
+    binary4 = QByteArray();
+    resetPeakResident();
 
     BenchWindow window;
     window.show();
@@ -199,11 +216,15 @@ int main(int argc, char *argv[])
     for (int run = 0; run < kRuns; ++run) {
         window.ToolBar_Clear();
         settle();
+        // Each run is the same session from a fresh history: the buffers earlier runs left in
+        // it are not part of this one.
+        while (UndoManager::This().HasItems())
+            UndoManager::This().GetLast();
         load.push_back(seconds([&] {
             window.LoadFile(textPath);
             settle();
         }));
-        check(window.RawData()->size() == text.size(), "text loaded");
+        check(window.RawData()->size() == textSize, "text loaded");
 
         wrap.push_back(seconds([&] {
                            window.ToolBar_WrapText(true);
@@ -224,7 +245,7 @@ int main(int argc, char *argv[])
             QTest::keyClick(area, Qt::Key_A);
             settle();
         }));
-        check(window.RawData()->size() == text.size() + 1, "typed character reached the buffer");
+        check(window.RawData()->size() == textSize + 1, "typed character reached the buffer");
 
         hash.push_back(seconds([&] { window.ToolBar_HashData(QStringLiteral("to_sha256")); }));
         check(WindowShowHash::Instance()->tbHashValue()->toPlainText().size() == 64,
@@ -237,7 +258,7 @@ int main(int argc, char *argv[])
             window.ToolBar_Undo();
             settle();
         }));
-        check(window.RawData()->size() == text.size() + 1, "undo brought the text back");
+        check(window.RawData()->size() == textSize + 1, "undo brought the text back");
     }
     report("show 100 MB text", load, passText, 2);
     report("wrap switch", wrap, passText, 0.05);
@@ -248,7 +269,7 @@ int main(int argc, char *argv[])
     {
         // Judged against three times the buffer plus 64 MiB for the program itself.
         const double peak = peakResidentKiB() / 1024.0;
-        const double buffer = text.size() / double(MiB);
+        const double buffer = textSize / double(MiB);
         const bool over = peak > 3 * buffer + 64;
         std::printf("peak resident memory of the 100 MB text session: %.0f MiB for a %.0f MiB "
                     "buffer (budget %.0f MiB)%s\n",
@@ -276,7 +297,7 @@ int main(int argc, char *argv[])
         }));
         window.ToolBar_WrapText(false);
         settle();
-        check(window.RawData()->size() == 2 * binary4.size(), "hex shown");
+        check(window.RawData()->size() == 2 * binary4Size, "hex shown");
 
         window.LoadFile(binary4Path);
         settle();
@@ -303,7 +324,7 @@ int main(int argc, char *argv[])
             window.ToolBar_WrapText(true);
             settle();
         }));
-        check(window.RawData()->size() == 2 * binary64.size(), "hex of 64 MB shown");
+        check(window.RawData()->size() == 2 * binary64Size, "hex of 64 MB shown");
         window.ToolBar_WrapText(false);
         settle();
 
