@@ -135,6 +135,7 @@ private slots:
     void textRanges();
     void boundaries_data();
     void boundaries();
+    void longLineGivenInPieces();
     void caretFollowsKeys();
     void selections();
     void characterRectsFollowTheText();
@@ -300,6 +301,31 @@ void TestTextAreaAccessible::boundaries()
     QCOMPARE(foundEnd, end);
     if (start >= 0)
         QCOMPARE(text->text(start, end), expected);
+}
+
+void TestTextAreaAccessible::longLineGivenInPieces()
+{
+    // A screen reader asking for the line at the caret of a line of any length gets the piece
+    // around the caret, not the whole line converted.
+    const int length = 300000;
+    const auto area = shownArea(QByteArray(length, 'a') + "\nnext");
+    QAccessibleTextInterface *text = textOf(area.get());
+    QVERIFY(text);
+    int start = -1;
+    int end = -1;
+    const QString piece = text->textAtOffset(length / 2, QAccessible::LineBoundary, &start, &end);
+    QVERIFY(start <= length / 2 && length / 2 < end);
+    QVERIFY(end - start < length);
+    QCOMPARE(piece.size(), end - start);
+
+    QCOMPARE(text->textAfterOffset(length / 2, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("next"));
+    QCOMPARE(start, length + 1);
+    const QString before
+        = text->textBeforeOffset(length + 2, QAccessible::LineBoundary, &start, &end);
+    QCOMPARE(end, length + 1);
+    QVERIFY(end - start < length);
+    QVERIFY(before.endsWith(QStringLiteral("aa\n")));
 }
 
 void TestTextAreaAccessible::caretFollowsKeys()
