@@ -133,7 +133,7 @@ void TextArea::applyFont(const QFont &font)
     mRowHeight = qMax(1, qRound(1.1 * metrics.lineSpacing()));
     mBaseline = (mRowHeight - metrics.lineSpacing()) / 2.0 + metrics.ascent();
     mBoxFont = font;
-    mBoxFont.setPixelSize(qMax(6, qRound(QFontInfo(font).pixelSize() * 0.55)));
+    mBoxFont.setPixelSize(qMax(6, qRound(QFontInfo(font).pixelSize() * 0.6)));
     verticalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setSingleStep(1);
     invalidateScreen();

@@ -171,12 +171,12 @@ TextCells::Cluster TextCells::next(const char *data, qsizetype size)
     if (b0 == '\t')
         return { 1, 0, Kind::Tab, b0 };
     if (b0 < 0x20 || b0 == 0x7F)
-        return { 1, kBoxCells, Kind::Control, b0 };
+        return { 1, kControlCells, Kind::Control, b0 };
     const Decoded first = decode(p, size);
     if (first.length == 0)
-        return { 1, kBoxCells, Kind::Invalid, b0 };
+        return { 1, kByteCells, Kind::Invalid, b0 };
     if (isC1(first.value))
-        return { first.length, kBoxCells, Kind::Control, first.value };
+        return { first.length, kControlCells, Kind::Control, first.value };
 
     // A printable ASCII character followed by a combining mark is one cluster of one cell.
     Cluster cluster { first.length, (properties(first.value) & kWide) ? 2 : 1, Kind::Other,

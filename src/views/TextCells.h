@@ -13,8 +13,10 @@ class TextCells
 {
 public:
     static constexpr int kTabStop = 8;
-    // Cells of the box that shows a control character's mnemonic or a stray byte's value.
-    static constexpr int kBoxCells = 2;
+    // Cells of the box that shows a control character's mnemonic ("NUL", "ESC", "9B"), and of
+    // the box that shows the value of a byte that is not UTF-8 ("FF").
+    static constexpr int kControlCells = 3;
+    static constexpr int kByteCells = 2;
 
     enum class Kind : quint8 { Ascii, Tab, Control, Invalid, Other };
 

@@ -112,8 +112,8 @@ void TestLineLayout::clusters_data()
     QTest::newRow("ascii") << QByteArray("ab") << list({ "1:1:A", "1:1:A" });
     QTest::newRow("tab") << QByteArray("\t") << list({ "1:0:T" });
     QTest::newRow("NUL, ESC, DEL boxed")
-        << QByteArray("\0\x1B\x7F", 3) << list({ "1:2:C", "1:2:C", "1:2:C" });
-    QTest::newRow("C1 control boxed") << QByteArray("\xC2\x85") << list({ "2:2:C" });
+        << QByteArray("\0\x1B\x7F", 3) << list({ "1:3:C", "1:3:C", "1:3:C" });
+    QTest::newRow("C1 control boxed") << QByteArray("\xC2\x85") << list({ "2:3:C" });
     QTest::newRow("two-byte letter") << QByteArray("\xD0\x96") << list({ "2:1:O" });
     QTest::newRow("CJK wide") << QByteArray("\xE4\xBD\xA0") << list({ "3:2:O" });
     QTest::newRow("fullwidth A") << QByteArray("\xEF\xBC\xA1") << list({ "3:2:O" });
@@ -207,7 +207,7 @@ void TestLineLayout::columnsWithoutWrapping_data()
     QTest::newRow("tab after wide") << QByteArray("\xE4\xBD\xA0\tx") << qsizetype(4) << qint64(8);
     QTest::newRow("after wide") << QByteArray("\xE4\xBD\xA0x") << qsizetype(3) << qint64(2);
     QTest::newRow("after combining") << QByteArray("e\xCC\x81x") << qsizetype(3) << qint64(1);
-    QTest::newRow("after NUL box") << QByteArray("\0x", 2) << qsizetype(1) << qint64(2);
+    QTest::newRow("after NUL box") << QByteArray("\0x", 2) << qsizetype(1) << qint64(3);
     QTest::newRow("after stray byte") << QByteArray("\xFFx") << qsizetype(1) << qint64(2);
     QTest::newRow("after emoji") << QByteArray("\xF0\x9F\x98\x80x") << qsizetype(4) << qint64(2);
 }
