@@ -2,6 +2,7 @@
 
 #include "DroppedFile.h"
 #include "MonospaceFont.h"
+#include "TextAreaAccessible.h"
 #include "TextNavigation.h"
 #include "TextRowPainter.h"
 
@@ -81,6 +82,21 @@ qsizetype stepUtf16(const QByteArray &text, qsizetype from, qsizetype units)
     return at;
 }
 
+// Where Backspace cuts into the cluster [clusterStart, end): its last code point only, as Qt's
+// text edits do, so that a combining accent can be typed again without retyping its letter.
+// A line end, a control character or a stray byte goes whole.
+qsizetype lastCodePointStart(const QByteArray &text, qsizetype clusterStart, qsizetype end)
+{
+    if (end - clusterStart < 2
+        || TextCells::next(text.constData() + clusterStart, end - clusterStart).kind
+            != TextCells::Kind::Other)
+        return clusterStart;
+    qsizetype start = end - 1;
+    while (start > clusterStart && (static_cast<uchar>(text[start]) & 0xC0) == 0x80)
+        --start;
+    return start;
+}
+
 } // namespace
 
 TextArea::TextArea(const QString &fontFamily, QWidget *parent)
@@ -104,6 +120,7 @@ TextArea::TextArea(const QString &fontFamily, QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     attachDocument(new TextDocument(this));
     setWrapping(false);
+    TextAreaAccessible::install();
 }
 
 TextArea::~TextArea() = default;
@@ -690,7 +707,10 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         deleteSelectionOr(mCaret, TextNavigation::nextWord(mDocument->bytes(), mCaret));
     } else if (event->key() == Qt::Key_Backspace
                && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
-        deleteSelectionOr(TextNavigation::previousCluster(mDocument->bytes(), mCaret), mCaret);
+        deleteSelectionOr(
+            lastCodePointStart(mDocument->bytes(),
+                               TextNavigation::previousCluster(mDocument->bytes(), mCaret), mCaret),
+            mCaret);
     } else if (key(QKeySequence::Delete)) {
         deleteSelectionOr(mCaret, TextNavigation::nextCluster(mDocument->bytes(), mCaret));
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

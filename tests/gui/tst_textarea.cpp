@@ -209,11 +209,12 @@ void TestTextArea::screenReaderStartingLaterGetsTheText()
     const auto area = shownArea(QByteArray("text"));
     QAccessibleInterface *plain = QAccessible::queryAccessibleInterface(area.get());
     QVERIFY(plain);
-    QVERIFY(!plain->textInterface());
+    // The one interface offers the text from the start: it converts nothing until asked.
+    QVERIFY(plain->textInterface());
     QAccessible::setActive(true);
     QAccessibleInterface *full = QAccessible::queryAccessibleInterface(area.get());
     QAccessible::setActive(false);
-    QVERIFY(full);
+    QCOMPARE(full, plain);
     QVERIFY(full->textInterface());
     QCOMPARE(full->textInterface()->text(0, 4), QStringLiteral("text"));
 }

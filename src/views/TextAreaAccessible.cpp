@@ -1,0 +1,497 @@
+#include "TextAreaAccessible.h"
+
+#include "TextArea.h"
+#include "TextDocument.h"
+
+#include <QAccessible>
+#include <QFont>
+#include <QFontInfo>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Text told along with a change, and the text searched for character, word and sentence
+// boundaries, stay within this many bytes: assistive technology never makes a huge text or a
+// single long line be converted as a whole, except when it asks for the whole text.
+constexpr qsizetype kTextLimit = 64 * 1024;
+constexpr qsizetype kBoundaryWindow = 4 * 1024;
+
+bool isContinuationByte(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Moves a byte offset back to the start of the UTF-8 sequence it falls in.
+qsizetype sequenceStart(const QByteArray &text, qsizetype position)
+{
+    qsizetype start = std::clamp<qsizetype>(position, 0, text.size());
+    for (int step = 0;
+         step < 3 && start > 0 && start < text.size() && isContinuationByte(text.at(start)); ++step)
+        --start;
+    return start;
+}
+
+QString fromUtf8(const QByteArray &text, qsizetype start, qsizetype end)
+{
+    return QString::fromUtf8(text.constData() + start, end - start);
+}
+
+// A stretch of the text on its own, so that Qt's own boundary rules (graphemes, words,
+// sentences) can run on it: they ask for the whole text of the interface they belong to.
+class TextWindow : public QAccessibleTextInterface
+{
+public:
+    explicit TextWindow(QString text)
+        : mText(std::move(text))
+    {
+    }
+
+    QString text(int startOffset, int endOffset) const override
+    {
+        return mText.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(mText.size()); }
+
+    void selection(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override { }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+
+private:
+    QString mText;
+};
+
+QAccessibleInterface *textAreaFactory(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("TextArea"))
+        return nullptr;
+    if (auto *area = qobject_cast<TextArea *>(object))
+        return new TextAreaAccessible(area);
+    return nullptr;
+}
+
+} // namespace
+
+void TextAreaAccessible::install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(textAreaFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+TextAreaAccessible::TextAreaAccessible(TextArea *area)
+    : QAccessibleWidget(area, QAccessible::EditableText)
+{
+    mCursorConnection = QObject::connect(area, &TextArea::cursorPositionChanged, area,
+                                         [this] { onCursorPositionChanged(); });
+    mSelectionConnection = QObject::connect(area, &TextArea::selectionChanged, area,
+                                            [this] { onSelectionChanged(); });
+    mReplacedConnection = QObject::connect(area, &TextArea::documentReplaced, area,
+                                           [this] { onDocumentReplaced(); });
+    watchDocument();
+}
+
+TextAreaAccessible::~TextAreaAccessible()
+{
+    QObject::disconnect(mDocumentConnection);
+    QObject::disconnect(mCursorConnection);
+    QObject::disconnect(mSelectionConnection);
+    QObject::disconnect(mReplacedConnection);
+}
+
+TextArea *TextAreaAccessible::area() const
+{
+    return static_cast<TextArea *>(widget());
+}
+
+TextDocument *TextAreaAccessible::document() const
+{
+    return area()->document();
+}
+
+qsizetype TextAreaAccessible::toByte(int utf16) const
+{
+    if (utf16 <= 0)
+        return 0;
+    return std::clamp<qsizetype>(document()->byteOffset(utf16), 0, document()->size());
+}
+
+int TextAreaAccessible::toUtf16(qsizetype byte) const
+{
+    // Qt's accessibility counts in int; a text beyond that is cut off for it.
+    const qsizetype utf16
+        = document()->utf16Offset(std::clamp<qsizetype>(byte, 0, document()->size()));
+    return int(std::min<qsizetype>(utf16, std::numeric_limits<int>::max()));
+}
+
+QAccessible::State TextAreaAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    const bool readOnly = area()->isReadOnly();
+    state.editable = !readOnly;
+    state.readOnly = readOnly;
+    state.multiLine = true;
+    state.selectableText = true;
+    return state;
+}
+
+QString TextAreaAccessible::text(QAccessible::Text kind) const
+{
+    if (kind == QAccessible::Value)
+        return QString::fromUtf8(document()->bytes());
+    return QAccessibleWidget::text(kind);
+}
+
+void *TextAreaAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    if (type == QAccessible::EditableTextInterface)
+        return static_cast<QAccessibleEditableTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+void TextAreaAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = 0;
+    const qsizetype anchor = area()->anchorPosition();
+    const qsizetype caret = area()->caretPosition();
+    if (selectionIndex != 0 || anchor == caret)
+        return;
+    *startOffset = toUtf16(std::min(anchor, caret));
+    *endOffset = toUtf16(std::max(anchor, caret));
+}
+
+int TextAreaAccessible::selectionCount() const
+{
+    return area()->anchorPosition() != area()->caretPosition() ? 1 : 0;
+}
+
+void TextAreaAccessible::addSelection(int startOffset, int endOffset)
+{
+    // A text area has one selection: a new one takes its place.
+    setSelection(0, startOffset, endOffset);
+}
+
+void TextAreaAccessible::removeSelection(int selectionIndex)
+{
+    if (selectionIndex != 0)
+        return;
+    const qsizetype caret = area()->caretPosition();
+    area()->setSelection(caret, caret);
+}
+
+void TextAreaAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
+{
+    if (selectionIndex != 0)
+        return;
+    area()->setSelection(toByte(startOffset), toByte(endOffset));
+}
+
+int TextAreaAccessible::cursorPosition() const
+{
+    return toUtf16(area()->caretPosition());
+}
+
+void TextAreaAccessible::setCursorPosition(int position)
+{
+    const qsizetype byte = toByte(position);
+    area()->setSelection(byte, byte);
+}
+
+QString TextAreaAccessible::text(int startOffset, int endOffset) const
+{
+    const qsizetype start = toByte(startOffset);
+    const qsizetype end = toByte(endOffset);
+    if (end <= start)
+        return {};
+    return fromUtf8(document()->bytes(), start, end);
+}
+
+int TextAreaAccessible::characterCount() const
+{
+    const qsizetype size = document()->utf16Size();
+    mKnownUtf16Size = size;
+    return int(std::min<qsizetype>(size, std::numeric_limits<int>::max()));
+}
+
+QString TextAreaAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                             int *startOffset, int *endOffset) const
+{
+    return textNear(offset, boundaryType, Side::Before, startOffset, endOffset);
+}
+
+QString TextAreaAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                            int *startOffset, int *endOffset) const
+{
+    return textNear(offset, boundaryType, Side::After, startOffset, endOffset);
+}
+
+QString TextAreaAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                         int *startOffset, int *endOffset) const
+{
+    return textNear(offset, boundaryType, Side::At, startOffset, endOffset);
+}
+
+QString TextAreaAccessible::textNear(int offset, QAccessible::TextBoundaryType boundaryType,
+                                     Side side, int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = -1;
+    if (boundaryType == QAccessible::NoBoundary) {
+        if (side != Side::At)
+            return {};
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return text(0, *endOffset);
+    }
+    if (offset == -1)
+        offset = characterCount();
+    if (offset < 0)
+        return {};
+    if (boundaryType == QAccessible::LineBoundary || boundaryType == QAccessible::ParagraphBoundary)
+        return lineText(offset, side, startOffset, endOffset);
+
+    // Characters, words and sentences: Qt's rules, run on the text around the offset.
+    const QByteArray &bytes = document()->bytes();
+    const qsizetype position = toByte(offset);
+    const qsizetype windowStart = sequenceStart(bytes, position - kBoundaryWindow);
+    const qsizetype windowEnd = sequenceStart(bytes, position + kBoundaryWindow);
+    const int windowStart16 = toUtf16(windowStart);
+    const TextWindow window(fromUtf8(bytes, windowStart, windowEnd));
+    const int local = offset - windowStart16;
+    if (local > window.characterCount())
+        return {};
+    QString found;
+    switch (side) {
+    case Side::Before:
+        found = window.textBeforeOffset(local, boundaryType, startOffset, endOffset);
+        break;
+    case Side::At:
+        found = window.textAtOffset(local, boundaryType, startOffset, endOffset);
+        break;
+    case Side::After:
+        found = window.textAfterOffset(local, boundaryType, startOffset, endOffset);
+        break;
+    }
+    if (*startOffset >= 0) {
+        *startOffset += windowStart16;
+        *endOffset += windowStart16;
+    }
+    return found;
+}
+
+// Lines as the document counts them ("\n", "\r\n" or a lone "\r" ends one), each with its
+// terminator, as Qt's text widgets give them. Of a line longer than the limit, the piece next to
+// the offset is given.
+QString TextAreaAccessible::lineText(int offset, Side side, int *startOffset, int *endOffset) const
+{
+    const TextDocument *doc = document();
+    const LineIndex &lines = doc->lines();
+    const qsizetype position = toByte(offset);
+    qsizetype line = lines.lineOf(position);
+    if (side == Side::Before)
+        --line;
+    else if (side == Side::After)
+        ++line;
+    if (line < 0 || line >= lines.lineCount())
+        return {};
+
+    const QByteArray &bytes = doc->bytes();
+    qsizetype start = lines.lineStart(line);
+    qsizetype end = lines.lineNextStart(line);
+    if (end - start > kTextLimit) {
+        const qsizetype near = side == Side::Before ? end : side == Side::After ? start : position;
+        start = sequenceStart(bytes, std::max(start, near - kTextLimit / 2));
+        end = sequenceStart(bytes, std::min(end, near + kTextLimit / 2));
+    }
+    *startOffset = toUtf16(start);
+    *endOffset = toUtf16(end);
+    return fromUtf8(bytes, start, end);
+}
+
+QRect TextAreaAccessible::characterRect(int offset) const
+{
+    if (offset < 0)
+        return {};
+    const QRect rect = area()->characterRect(toByte(offset));
+    if (rect.isEmpty())
+        return {};
+    return QRect(area()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+}
+
+int TextAreaAccessible::offsetAtPoint(const QPoint &point) const
+{
+    const QWidget *viewport = area()->viewport();
+    const QPoint local = viewport->mapFromGlobal(point);
+    if (!viewport->rect().contains(local))
+        return -1;
+    // positionAt() gives the nearest caret position, which is after the character when the
+    // point is in its right half: the character is the one whose box holds the point.
+    const qsizetype nearest = area()->positionAt(local);
+    if (area()->characterRect(nearest).contains(local))
+        return toUtf16(nearest);
+    const QByteArray &bytes = document()->bytes();
+    qsizetype candidate = nearest;
+    qsizetype hit = -1;
+    // A character drawn as one cluster (a letter with combining marks) spans a few code points;
+    // its first one names it.
+    for (int step = 0; step < 8 && candidate > 0; ++step) {
+        candidate = sequenceStart(bytes, candidate - 1);
+        if (area()->characterRect(candidate).contains(local))
+            hit = candidate;
+        else if (hit >= 0)
+            break;
+    }
+    return toUtf16(hit >= 0 ? hit : nearest);
+}
+
+void TextAreaAccessible::scrollToSubstring(int startIndex, int endIndex)
+{
+    // As Qt's line edit does: the caret visits the end, then rests at the start, so that as
+    // much of the range as fits is in view.
+    const qsizetype end = toByte(endIndex);
+    const qsizetype start = toByte(startIndex);
+    area()->setSelection(end, end);
+    area()->setSelection(start, start);
+}
+
+QString TextAreaAccessible::attributes(int offset, int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = -1;
+    if (offset < 0)
+        return {};
+    // One font and one colour for the whole text.
+    *startOffset = 0;
+    *endOffset = characterCount();
+    const QFontInfo font(area()->font());
+    return QStringLiteral("font-family:\"%1\";font-size:%2pt;font-weight:normal;"
+                          "font-style:normal;color:rgb(0,0,0);background-color:rgb(255,255,255);")
+        .arg(font.family())
+        .arg(font.pointSizeF());
+}
+
+void TextAreaAccessible::deleteText(int startOffset, int endOffset)
+{
+    replaceText(startOffset, endOffset, QString());
+}
+
+void TextAreaAccessible::insertText(int offset, const QString &text)
+{
+    replaceText(offset, offset, text);
+}
+
+void TextAreaAccessible::replaceText(int startOffset, int endOffset, const QString &text)
+{
+    if (area()->isReadOnly())
+        return;
+    area()->setSelection(toByte(startOffset), toByte(endOffset));
+    area()->replaceSelection(text.toUtf8());
+}
+
+// ---- notices to assistive technology ----
+
+void TextAreaAccessible::watchDocument()
+{
+    QObject::disconnect(mDocumentConnection);
+    TextDocument *doc = document();
+    mDocumentConnection
+        = QObject::connect(doc, &TextDocument::changed, area(),
+                           [this, doc](qsizetype position, qsizetype removed, qsizetype added) {
+                               // A document moved to another area may still be connected for a
+                               // moment.
+                               if (document() == doc)
+                                   onTextChanged(position, removed, added);
+                           });
+}
+
+void TextAreaAccessible::onTextChanged(qsizetype position, qsizetype removed, qsizetype added)
+{
+    if (!QAccessible::isActive()) {
+        mKnownUtf16Size = -1;
+        return;
+    }
+    const TextDocument *doc = document();
+    const int position16 = toUtf16(position);
+    const bool insertedTold = added <= kTextLimit;
+    const QString inserted
+        = insertedTold ? fromUtf8(doc->bytes(), position, position + added) : QString();
+    const qsizetype added16
+        = insertedTold ? inserted.size() : toUtf16(position + added) - position16;
+    const qsizetype before = mKnownUtf16Size;
+    mKnownUtf16Size = removed == 0 && before >= 0 ? before + added16 : doc->utf16Size();
+    const qsizetype removed16 = removed == 0 ? 0
+        : before >= 0                        ? before - (mKnownUtf16Size - added16)
+                                             : -1;
+
+    // The removed text is gone by now; as Qt's own text edits do, its length is told with
+    // spaces. A change too large to tell, or whose removed length is not known (a length that
+    // does not fit the removed bytes is not), is told as an update of unknown extent.
+    const bool removedTold
+        = removed == 0 || (removed16 > 0 && removed16 <= removed && removed16 <= kTextLimit);
+    if (removed == 0 && insertedTold) {
+        QAccessibleTextInsertEvent event(area(), position16, inserted);
+        QAccessible::updateAccessibility(&event);
+    } else if (removedTold && added == 0) {
+        QAccessibleTextRemoveEvent event(area(), position16, QString(removed16, u' '));
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(
+            area(), position16, removedTold ? QString(removed16, u' ') : QString(), inserted);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TextAreaAccessible::onDocumentReplaced()
+{
+    watchDocument();
+    if (!QAccessible::isActive()) {
+        mKnownUtf16Size = -1;
+        return;
+    }
+    const QByteArray &bytes = document()->bytes();
+    const qsizetype before = mKnownUtf16Size;
+    const QString now = bytes.size() <= kTextLimit ? QString::fromUtf8(bytes) : QString();
+    mKnownUtf16Size = bytes.size() <= kTextLimit ? now.size() : -1;
+    QAccessibleTextUpdateEvent event(
+        area(), 0, before >= 0 && before <= kTextLimit ? QString(before, u' ') : QString(), now);
+    QAccessible::updateAccessibility(&event);
+    onCursorPositionChanged();
+}
+
+void TextAreaAccessible::onCursorPositionChanged()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTextCursorEvent event(area(), toUtf16(area()->caretPosition()));
+    QAccessible::updateAccessibility(&event);
+}
+
+void TextAreaAccessible::onSelectionChanged()
+{
+    if (!QAccessible::isActive())
+        return;
+    const qsizetype anchor = area()->anchorPosition();
+    const qsizetype caret = area()->caretPosition();
+    QAccessibleTextSelectionEvent event(area(), toUtf16(std::min(anchor, caret)),
+                                        toUtf16(std::max(anchor, caret)));
+    event.setCursorPosition(toUtf16(caret));
+    QAccessible::updateAccessibility(&event);
+}

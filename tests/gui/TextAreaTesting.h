@@ -1,0 +1,48 @@
+#pragma once
+
+#include "views/TextArea.h"
+
+#include <QApplication>
+#include <QString>
+#include <QtTest>
+
+#include <memory>
+
+// Helpers of the tests that drive a text area as its user does.
+
+// A shown area holding `text`, caret at its start.
+inline std::unique_ptr<TextArea> shownArea(const QByteArray &text, QSize size = QSize(400, 200))
+{
+    auto area = std::make_unique<TextArea>(QStringLiteral("Menlo"));
+    area->resize(size);
+    area->show();
+    area->setBytes(text);
+    return area;
+}
+
+// The same with the keyboard focus, ready to be typed into.
+inline std::unique_ptr<TextArea> focusedArea(const QByteArray &text, QSize size = QSize(400, 200))
+{
+    auto area = shownArea(text, size);
+    QApplication::setActiveWindow(area.get());
+    area->setFocus();
+    return area;
+}
+
+// Types text as a keyboard does, one key event per character. QTest::keyClicks() gets only
+// Latin-1 right: other characters (a euro sign, CJK, an emoji) arrive as key events with that
+// character as their text and no key code of their own.
+inline void typeText(QWidget *widget, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar character = text.at(i);
+        if (character.unicode() < 0x80) {
+            QTest::keyClick(widget, character.toLatin1());
+            continue;
+        }
+        const qsizetype length = character.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, length),
+                            Qt::NoModifier);
+        i += length - 1;
+    }
+}

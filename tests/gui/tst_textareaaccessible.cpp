@@ -1,0 +1,676 @@
+#include "views/TextArea.h"
+#include "views/TextDocument.h"
+
+#include "TextAreaTesting.h"
+
+#include <QAccessible>
+#include <QSignalSpy>
+#include <QtTest>
+// To play the part of assistive technology: Qt passes notices on only while the platform's
+// accessibility is active, and only the platform can switch it on.
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
+
+#include <memory>
+
+namespace {
+
+// What a screen reader would be told, kept from each notice.
+struct Notice
+{
+    QAccessible::Event type = QAccessible::InvalidEvent;
+    QObject *object = nullptr;
+    int position = -1;
+    QString inserted;
+    QString removed;
+    int cursor = -1;
+    int selectionStart = -1;
+    int selectionEnd = -1;
+};
+
+QList<Notice> gNotices;
+
+void recordNotice(QAccessibleEvent *event)
+{
+    Notice notice;
+    notice.type = event->type();
+    notice.object = event->object();
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto *inserted = static_cast<QAccessibleTextInsertEvent *>(event);
+        notice.position = inserted->changePosition();
+        notice.inserted = inserted->textInserted();
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        const auto *removed = static_cast<QAccessibleTextRemoveEvent *>(event);
+        notice.position = removed->changePosition();
+        notice.removed = removed->textRemoved();
+        break;
+    }
+    case QAccessible::TextUpdated: {
+        const auto *updated = static_cast<QAccessibleTextUpdateEvent *>(event);
+        notice.position = updated->changePosition();
+        notice.inserted = updated->textInserted();
+        notice.removed = updated->textRemoved();
+        break;
+    }
+    case QAccessible::TextCaretMoved:
+        notice.cursor = static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition();
+        break;
+    case QAccessible::TextSelectionChanged: {
+        const auto *selection = static_cast<QAccessibleTextSelectionEvent *>(event);
+        notice.cursor = selection->cursorPosition();
+        notice.selectionStart = selection->selectionStart();
+        notice.selectionEnd = selection->selectionEnd();
+        break;
+    }
+    default:
+        break;
+    }
+    gNotices.append(notice);
+}
+
+QList<Notice> noticesOf(QAccessible::Event type, const QObject *object)
+{
+    QList<Notice> found;
+    for (const Notice &notice : std::as_const(gNotices)) {
+        if (notice.type == type && notice.object == object)
+            found.append(notice);
+    }
+    return found;
+}
+
+bool isTextChange(QAccessible::Event type)
+{
+    return type == QAccessible::TextInserted || type == QAccessible::TextRemoved
+        || type == QAccessible::TextUpdated;
+}
+
+QList<Notice> textChangesOf(const QObject *object)
+{
+    QList<Notice> found;
+    for (const Notice &notice : std::as_const(gNotices)) {
+        if (isTextChange(notice.type) && notice.object == object)
+            found.append(notice);
+    }
+    return found;
+}
+
+// Whether assistive technology listens, as a screen reader starting or quitting switches it.
+bool setListening(bool on)
+{
+    QPlatformAccessibility *platform
+        = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    if (!platform)
+        return false;
+    platform->setActive(on);
+    return QAccessible::isActive() == on;
+}
+
+QAccessibleInterface *accessibleOf(TextArea *area)
+{
+    return QAccessible::queryAccessibleInterface(area);
+}
+
+QAccessibleTextInterface *textOf(TextArea *area)
+{
+    QAccessibleInterface *accessible = accessibleOf(area);
+    return accessible ? accessible->textInterface() : nullptr;
+}
+
+} // namespace
+
+class TestTextAreaAccessible : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void editableTextRoleAndState();
+    void textRanges_data();
+    void textRanges();
+    void boundaries_data();
+    void boundaries();
+    void longLineGivenInPieces();
+    void caretFollowsKeys();
+    void selections();
+    void characterRectsFollowTheText();
+    void characterRectsAreOnScreenOnly();
+    void edits_data();
+    void edits();
+    void noticesOfTyping();
+    void noticesOfCaretAndSelection();
+    void editsWhileNobodyListensToldRightAfterwards();
+    void largeChangeToldWithoutItsText();
+    void movedDocumentIsToldForItsNewArea();
+};
+
+void TestTextAreaAccessible::initTestCase()
+{
+    QAccessible::installUpdateHandler(recordNotice);
+    QVERIFY(setListening(true));
+}
+
+void TestTextAreaAccessible::init()
+{
+    QVERIFY(setListening(true));
+    gNotices.clear();
+}
+
+void TestTextAreaAccessible::cleanup()
+{
+    gNotices.clear();
+}
+
+void TestTextAreaAccessible::editableTextRoleAndState()
+{
+    const auto area = focusedArea(QByteArray("text"));
+    QAccessibleInterface *accessible = accessibleOf(area.get());
+    QVERIFY(accessible);
+    QCOMPARE(accessible->object(), area.get());
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QVERIFY(accessible->textInterface());
+    QVERIFY(accessible->editableTextInterface());
+    const QAccessible::State state = accessible->state();
+    QVERIFY(state.editable);
+    QVERIFY(!state.readOnly);
+    QVERIFY(state.multiLine);
+    QVERIFY(state.selectableText);
+    QVERIFY(state.focusable);
+    QVERIFY(state.focused);
+    QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("text"));
+}
+
+void TestTextAreaAccessible::textRanges_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("ascii") << QByteArray("hello world") << 11 << 6 << 11 << QStringLiteral("world");
+    // "h\u00e9llo \u20ac": two- and three-byte characters, one UTF-16 unit each.
+    QTest::newRow("multibyte") << QByteArray("h\xC3\xA9llo \xE2\x82\xAC") << 7 << 1 << 7
+                               << QString::fromUtf8("\xC3\xA9llo \xE2\x82\xAC");
+    // A four-byte emoji is two UTF-16 units.
+    QTest::newRow("emoji") << QByteArray("a\xF0\x9F\x98\x80"
+                                         "b")
+                           << 4 << 1 << 3 << QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("after emoji") << QByteArray("a\xF0\x9F\x98\x80"
+                                               "bc")
+                                 << 5 << 3 << 5 << QStringLiteral("bc");
+    QTest::newRow("CRLF and lone CR kept")
+        << QByteArray("a\r\nb\rc") << 6 << 1 << 5 << QStringLiteral("\r\nb\r");
+    QTest::newRow("NUL kept") << QByteArray("a\0b", 3) << 3 << 0 << 3
+                              << QString::fromUtf8("a\0b", 3);
+    QTest::newRow("empty range") << QByteArray("abc") << 3 << 2 << 2 << QString();
+    QTest::newRow("empty text") << QByteArray() << 0 << 0 << 0 << QString();
+}
+
+void TestTextAreaAccessible::textRanges()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, count);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, expected);
+
+    const auto area = shownArea(bytes);
+    QAccessibleTextInterface *text = textOf(area.get());
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), count);
+    QCOMPARE(text->text(start, end), expected);
+    QCOMPARE(text->text(0, count), QString::fromUtf8(bytes));
+    QCOMPARE(accessibleOf(area.get())->text(QAccessible::Value), QString::fromUtf8(bytes));
+}
+
+void TestTextAreaAccessible::boundaries_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<int>("side"); // -1 before, 0 at, 1 after
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+
+    const QByteArray emoji("a\xF0\x9F\x98\x80"
+                           "b");
+    QTest::newRow("char at emoji") << emoji << 1 << int(QAccessible::CharBoundary) << 0
+                                   << QString::fromUtf8("\xF0\x9F\x98\x80") << 1 << 3;
+    QTest::newRow("char after emoji")
+        << emoji << 1 << int(QAccessible::CharBoundary) << 1 << QStringLiteral("b") << 3 << 4;
+    // "e" with a combining acute accent is one character for the reader.
+    QTest::newRow("char at cluster")
+        << QByteArray("e\xCC\x81x") << 0 << int(QAccessible::CharBoundary) << 0
+        << QString::fromUtf8("e\xCC\x81") << 0 << 2;
+    QTest::newRow("word at") << QByteArray("one two three") << 5 << int(QAccessible::WordBoundary)
+                             << 0 << QStringLiteral("two") << 4 << 7;
+    QTest::newRow("word at, after two-byte characters")
+        << QByteArray("\xC3\xA9\xC3\xA9 w\xC3\xB6rd end") << 4 << int(QAccessible::WordBoundary)
+        << 0 << QString::fromUtf8("w\xC3\xB6rd") << 3 << 7;
+    // Far into a text of two-byte characters, beyond any window kept around the start.
+    QByteArray far;
+    for (int i = 0; i < 20000; ++i)
+        far += "\xC3\xA9";
+    far += " target tail";
+    QTest::newRow("word far into the text") << far << 20003 << int(QAccessible::WordBoundary) << 0
+                                            << QStringLiteral("target") << 20001 << 20007;
+    const QByteArray lines("ab\r\ncd\ref");
+    QTest::newRow("line at, CR end")
+        << lines << 4 << int(QAccessible::LineBoundary) << 0 << QStringLiteral("cd\r") << 4 << 7;
+    QTest::newRow("line before, CRLF end")
+        << lines << 4 << int(QAccessible::LineBoundary) << -1 << QStringLiteral("ab\r\n") << 0 << 4;
+    QTest::newRow("line after, last")
+        << lines << 4 << int(QAccessible::LineBoundary) << 1 << QStringLiteral("ef") << 7 << 9;
+    QTest::newRow("no line before the first")
+        << lines << 1 << int(QAccessible::LineBoundary) << -1 << QString() << -1 << -1;
+    QTest::newRow("line after emoji line")
+        << QByteArray("\xF0\x9F\x98\x80\nxy") << 0 << int(QAccessible::LineBoundary) << 1
+        << QStringLiteral("xy") << 3 << 5;
+    QTest::newRow("whole text") << lines << 2 << int(QAccessible::NoBoundary) << 0
+                                << QString::fromLatin1(lines) << 0 << 9;
+}
+
+void TestTextAreaAccessible::boundaries()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, offset);
+    QFETCH(int, boundary);
+    QFETCH(int, side);
+    QFETCH(QString, expected);
+    QFETCH(int, start);
+    QFETCH(int, end);
+
+    const auto area = shownArea(bytes);
+    QAccessibleTextInterface *text = textOf(area.get());
+    QVERIFY(text);
+    int foundStart = -2;
+    int foundEnd = -2;
+    const auto type = QAccessible::TextBoundaryType(boundary);
+    const QString found = side < 0 ? text->textBeforeOffset(offset, type, &foundStart, &foundEnd)
+        : side == 0                ? text->textAtOffset(offset, type, &foundStart, &foundEnd)
+                                   : text->textAfterOffset(offset, type, &foundStart, &foundEnd);
+    QCOMPARE(found, expected);
+    QCOMPARE(foundStart, start);
+    QCOMPARE(foundEnd, end);
+    if (start >= 0)
+        QCOMPARE(text->text(start, end), expected);
+}
+
+void TestTextAreaAccessible::longLineGivenInPieces()
+{
+    // A screen reader asking for the line at the caret of a line of any length gets the piece
+    // around the caret, not the whole line converted.
+    const int length = 300000;
+    const auto area = shownArea(QByteArray(length, 'a') + "\nnext");
+    QAccessibleTextInterface *text = textOf(area.get());
+    QVERIFY(text);
+    int start = -1;
+    int end = -1;
+    const QString piece = text->textAtOffset(length / 2, QAccessible::LineBoundary, &start, &end);
+    QVERIFY(start <= length / 2 && length / 2 < end);
+    QVERIFY(end - start < length);
+    QCOMPARE(piece.size(), end - start);
+
+    QCOMPARE(text->textAfterOffset(length / 2, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("next"));
+    QCOMPARE(start, length + 1);
+    const QString before
+        = text->textBeforeOffset(length + 2, QAccessible::LineBoundary, &start, &end);
+    QCOMPARE(end, length + 1);
+    QVERIFY(end - start < length);
+    QVERIFY(before.endsWith(QStringLiteral("aa\n")));
+}
+
+void TestTextAreaAccessible::caretFollowsKeys()
+{
+    // a, \u00e9 (2 bytes), an emoji (4 bytes, 2 units), b, newline, x
+    const auto area = focusedArea(QByteArray("a\xC3\xA9\xF0\x9F\x98\x80"
+                                             "b\nx"));
+    QAccessibleTextInterface *text = textOf(area.get());
+    QVERIFY(text);
+    QCOMPARE(text->cursorPosition(), 0);
+    const QList<int> expected { 1, 2, 4, 5, 6, 7 };
+    for (int position : expected) {
+        gNotices.clear();
+        QTest::keyClick(area.get(), Qt::Key_Right);
+        QCOMPARE(text->cursorPosition(), position);
+        const QList<Notice> moved = noticesOf(QAccessible::TextCaretMoved, area.get());
+        QVERIFY(!moved.isEmpty());
+        QCOMPARE(moved.last().cursor, position);
+    }
+    QTest::keyClick(area.get(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(text->cursorPosition(), 0);
+
+    // Setting it from assistive technology moves the area's caret.
+    text->setCursorPosition(4);
+    QCOMPARE(area->caretPosition(), qsizetype(7));
+    QCOMPARE(area->anchorPosition(), qsizetype(7));
+}
+
+void TestTextAreaAccessible::selections()
+{
+    const auto area = focusedArea(QByteArray("\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 end"));
+    QAccessibleTextInterface *text = textOf(area.get());
+    QVERIFY(text);
+    QCOMPARE(text->selectionCount(), 0);
+
+    text->setSelection(0, 1, 6);
+    QCOMPARE(area->anchorPosition(), qsizetype(2));
+    QCOMPARE(area->caretPosition(), qsizetype(10));
+    QCOMPARE(area->selectedBytes(), QByteArray("t\xC3\xA9 \xF0\x9F\x98\x80"));
+    QCOMPARE(text->selectionCount(), 1);
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 1);
+    QCOMPARE(end, 6);
+    QCOMPARE(text->cursorPosition(), 6);
+
+    // Made with the keyboard, backwards: the range is still given start first.
+    area->setSelection(10, 10);
+    QTest::keyClick(area.get(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(area.get(), Qt::Key_Left, Qt::ShiftModifier);
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 3);
+    QCOMPARE(end, 6);
+    QCOMPARE(text->cursorPosition(), 3);
+
+    // One selection at a time: a new one takes the old one's place.
+    text->addSelection(0, 2);
+    QCOMPARE(text->selectionCount(), 1);
+    QCOMPARE(area->selectedBytes(), QByteArray("\xC3\xA9t"));
+
+    text->removeSelection(0);
+    QCOMPARE(text->selectionCount(), 0);
+    QVERIFY(!area->hasSelectedText());
+    QCOMPARE(area->bytes(), QByteArray("\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 end"));
+}
+
+void TestTextAreaAccessible::characterRectsFollowTheText()
+{
+    // ASCII, two-byte, a wide character, an emoji, ASCII again; then a second line.
+    const QByteArray firstLine("ab\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x98\x80xy");
+    const auto area = shownArea(firstLine + "\nnext");
+    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    QAccessibleTextInterface *text = textOf(area.get());
+    QVERIFY(text);
+    const QRect viewport(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+
+    // UTF-16 offsets of the first line's characters (the emoji takes two units).
+    const QList<int> offsets { 0, 1, 2, 3, 4, 6, 7 };
+    QRect previous;
+    for (int offset : offsets) {
+        const QRect rect = text->characterRect(offset);
+        QVERIFY2(!rect.isEmpty(), qPrintable(QString::number(offset)));
+        QVERIFY2(viewport.contains(rect.center()), qPrintable(QString::number(offset)));
+        if (!previous.isNull()) {
+            // Each character has a box of its own, right of the one before, on the same row.
+            QVERIFY2(rect.left() >= previous.right(), qPrintable(QString::number(offset)));
+            QCOMPARE(rect.top(), previous.top());
+        }
+        QCOMPARE(text->offsetAtPoint(rect.center()), offset);
+        previous = rect;
+    }
+    // The second line is below the first.
+    const QRect below = text->characterRect(13);
+    QVERIFY(!below.isEmpty());
+    QVERIFY(below.top() >= text->characterRect(0).bottom());
+    QCOMPARE(text->offsetAtPoint(below.center()), 13);
+
+    // Screen coordinates: moving the window moves the boxes with it.
+    const QRect before = text->characterRect(1);
+    area->move(area->pos() + QPoint(37, 23));
+    QTRY_COMPARE(text->characterRect(1), before.translated(37, 23));
+    QCOMPARE(text->offsetAtPoint(viewport.topLeft() - QPoint(50, 50)), -1);
+}
+
+void TestTextAreaAccessible::characterRectsAreOnScreenOnly()
+{
+    QByteArray text;
+    for (int line = 0; line < 400; ++line)
+        text += "line " + QByteArray::number(line) + '\n';
+    const auto area = shownArea(text);
+    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    QAccessibleTextInterface *accessible = textOf(area.get());
+    QVERIFY(accessible);
+    const int far = int(text.indexOf("line 390"));
+    QVERIFY(!accessible->characterRect(0).isEmpty());
+    QVERIFY(accessible->characterRect(far).isEmpty());
+
+    // Scrolled there, it is on screen and the start is not.
+    accessible->scrollToSubstring(far, far + 8);
+    QCOMPARE(accessible->cursorPosition(), far);
+    QVERIFY(!accessible->characterRect(far).isEmpty());
+    QVERIFY(accessible->characterRect(0).isEmpty());
+}
+
+void TestTextAreaAccessible::edits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("delete emoji") << QByteArray("a\xF0\x9F\x98\x80"
+                                                "b")
+                                  << 1 << 3 << QString() << QByteArray("ab");
+    QTest::newRow("insert wide character after two-byte one")
+        << QByteArray("\xC3\xA9z") << 1 << 1 << QString::fromUtf8("\xE6\xBC\xA2")
+        << QByteArray("\xC3\xA9\xE6\xBC\xA2z");
+    QTest::newRow("replace keeps CRLF")
+        << QByteArray("x\xC3\xA9y") << 1 << 2 << QStringLiteral("\r\n\r") << QByteArray("x\r\n\ry");
+}
+
+void TestTextAreaAccessible::edits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, inserted);
+    QFETCH(QByteArray, expected);
+
+    // The same edit through each of the three operations that can make it.
+    for (int operation = 0; operation < 3; ++operation) {
+        if (operation == 1 && start != end)
+            continue; // insertText() inserts only
+        if (operation == 0 && !inserted.isEmpty())
+            continue; // deleteText() removes only
+        const auto area = shownArea(bytes);
+        QAccessibleEditableTextInterface *editable
+            = accessibleOf(area.get())->editableTextInterface();
+        QVERIFY(editable);
+        QSignalSpy userChanged(area.get(), &TextArea::userTextChanged);
+        gNotices.clear();
+        if (operation == 0)
+            editable->deleteText(start, end);
+        else if (operation == 1)
+            editable->insertText(start, inserted);
+        else
+            editable->replaceText(start, end, inserted);
+        QCOMPARE(area->bytes(), expected);
+        QCOMPARE(userChanged.count(), 1);
+        QVERIFY(!textChangesOf(area.get()).isEmpty());
+        // A user's edit: it can be undone.
+        QVERIFY(area->isUndoAvailable());
+        area->undo();
+        QCOMPARE(area->bytes(), bytes);
+    }
+}
+
+void TestTextAreaAccessible::noticesOfTyping()
+{
+    const auto area = focusedArea(QByteArray("a\xF0\x9F\x98\x80"));
+    QVERIFY(textOf(area.get()));
+    area->setSelection(5, 5);
+
+    gNotices.clear();
+    QTest::keyClicks(area.get(), QStringLiteral("x"));
+    QList<Notice> changes = textChangesOf(area.get());
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.at(0).type, QAccessible::TextInserted);
+    QCOMPARE(changes.at(0).position, 3);
+    QCOMPARE(changes.at(0).inserted, QStringLiteral("x"));
+
+    // Backspace over "x", then over the emoji: the removed length is in UTF-16 units.
+    const QList<std::pair<int, int>> removals { { 3, 1 }, { 1, 2 } };
+    for (const auto &[position, length] : removals) {
+        gNotices.clear();
+        QTest::keyClick(area.get(), Qt::Key_Backspace);
+        changes = textChangesOf(area.get());
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.at(0).type, QAccessible::TextRemoved);
+        QCOMPARE(changes.at(0).position, position);
+        QCOMPARE(changes.at(0).removed.size(), length);
+    }
+    QCOMPARE(area->bytes(), QByteArray("a"));
+
+    // Typing over a selection replaces it.
+    area->setBytes(QByteArray("\xC3\xA9\xC3\xA9\xC3\xA9"));
+    area->setSelection(2, 6);
+    gNotices.clear();
+    typeText(area.get(), QString::fromUtf8("\xE2\x82\xAC"));
+    QCOMPARE(area->bytes(), QByteArray("\xC3\xA9\xE2\x82\xAC"));
+    changes = textChangesOf(area.get());
+    QVERIFY(!changes.isEmpty());
+    int removed = 0;
+    QString added;
+    for (const Notice &change : std::as_const(changes)) {
+        QCOMPARE(change.position, 1);
+        removed += int(change.removed.size());
+        added += change.inserted;
+    }
+    QCOMPARE(removed, 2);
+    QCOMPARE(added, QString::fromUtf8("\xE2\x82\xAC"));
+
+    // A text set from code is told as a whole.
+    gNotices.clear();
+    area->setBytes(QByteArray("new"));
+    changes = textChangesOf(area.get());
+    QVERIFY(!changes.isEmpty());
+    QCOMPARE(changes.last().position, 0);
+    QCOMPARE(changes.last().inserted, QStringLiteral("new"));
+}
+
+void TestTextAreaAccessible::noticesOfCaretAndSelection()
+{
+    const auto area = focusedArea(QByteArray("\xC3\xA9t\xC3\xA9"));
+    QVERIFY(textOf(area.get()));
+
+    gNotices.clear();
+    QTest::keyClick(area.get(), Qt::Key_End);
+    QList<Notice> moved = noticesOf(QAccessible::TextCaretMoved, area.get());
+    QVERIFY(!moved.isEmpty());
+    QCOMPARE(moved.last().cursor, 3);
+
+    gNotices.clear();
+    QTest::keyClick(area.get(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(area.get(), Qt::Key_Left, Qt::ShiftModifier);
+    const QList<Notice> selected = noticesOf(QAccessible::TextSelectionChanged, area.get());
+    QVERIFY(!selected.isEmpty());
+    QCOMPARE(selected.last().selectionStart, 1);
+    QCOMPARE(selected.last().selectionEnd, 3);
+    QCOMPARE(selected.last().cursor, 1);
+
+    gNotices.clear();
+    area->selectAll();
+    QVERIFY(!noticesOf(QAccessible::TextSelectionChanged, area.get()).isEmpty());
+    QCOMPARE(noticesOf(QAccessible::TextSelectionChanged, area.get()).last().selectionEnd, 3);
+}
+
+void TestTextAreaAccessible::editsWhileNobodyListensToldRightAfterwards()
+{
+    const auto area = focusedArea(QByteArray("quiet"));
+    QVERIFY(textOf(area.get()));
+    QCOMPARE(textOf(area.get())->characterCount(), 5);
+    QVERIFY(setListening(false));
+    typeText(area.get(), QString::fromUtf8("\xC3\xA9\xF0\x9F\x98\x80"));
+    area->setBytes(QByteArray("from code"));
+    QVERIFY(setListening(true));
+    QCOMPARE(area->bytes(), QByteArray("from code"));
+
+    // The edits not told leave no stale length behind: the next removal is told with its
+    // length, or as a change of unknown extent.
+    area->setSelection(0, 4);
+    gNotices.clear();
+    QTest::keyClick(area.get(), Qt::Key_Delete);
+    QList<Notice> changes = textChangesOf(area.get());
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.at(0).position, 0);
+    if (changes.at(0).type == QAccessible::TextRemoved)
+        QCOMPARE(changes.at(0).removed.size(), 4);
+    else
+        QVERIFY(changes.at(0).removed.isEmpty() && changes.at(0).inserted.isEmpty());
+
+    // Once a screen reader has read the text, removals are told with their length.
+    QCOMPARE(textOf(area.get())->characterCount(), 5);
+    area->setSelection(0, 2);
+    gNotices.clear();
+    QTest::keyClick(area.get(), Qt::Key_Delete);
+    changes = textChangesOf(area.get());
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.at(0).type, QAccessible::TextRemoved);
+    QCOMPARE(changes.at(0).position, 0);
+    QCOMPARE(changes.at(0).removed.size(), 2);
+}
+
+void TestTextAreaAccessible::largeChangeToldWithoutItsText()
+{
+    const auto area = focusedArea(QByteArray("start"));
+    QVERIFY(textOf(area.get()));
+    const QByteArray large(1024 * 1024, 'q');
+
+    gNotices.clear();
+    area->setSelection(5, 5);
+    area->replaceSelection(large);
+    QCOMPARE(area->byteLength(), large.size() + 5);
+    QList<Notice> changes = textChangesOf(area.get());
+    QVERIFY(!changes.isEmpty());
+    for (const Notice &change : std::as_const(changes)) {
+        QCOMPARE(change.position, 5);
+        QVERIFY(change.inserted.size() < large.size());
+    }
+
+    gNotices.clear();
+    area->setBytes(QByteArray("small again"));
+    changes = textChangesOf(area.get());
+    QVERIFY(!changes.isEmpty());
+    for (const Notice &change : std::as_const(changes))
+        QVERIFY(change.removed.size() < large.size());
+}
+
+void TestTextAreaAccessible::movedDocumentIsToldForItsNewArea()
+{
+    const auto from = shownArea(QByteArray("moved text"));
+    const auto to = focusedArea(QByteArray());
+    QVERIFY(textOf(from.get()));
+    QVERIFY(textOf(to.get()));
+
+    to->takeDocumentFrom(from.get());
+    QCOMPARE(textOf(to.get())->text(0, 10), QStringLiteral("moved text"));
+    QCOMPARE(textOf(from.get())->characterCount(), 0);
+
+    to->setSelection(10, 10);
+    gNotices.clear();
+    QTest::keyClicks(to.get(), QStringLiteral("!"));
+    QCOMPARE(to->bytes(), QByteArray("moved text!"));
+    const QList<Notice> changes = textChangesOf(to.get());
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.at(0).inserted, QStringLiteral("!"));
+    QVERIFY(textChangesOf(from.get()).isEmpty());
+
+    // The area left with a new document tells of its own edits.
+    from->replaceSelection(QByteArray("fresh"));
+    QCOMPARE(textChangesOf(from.get()).size(), 1);
+    QCOMPARE(textChangesOf(to.get()).size(), 1);
+}
+
+QTEST_MAIN(TestTextAreaAccessible)
+#include "tst_textareaaccessible.moc"
