@@ -1,6 +1,7 @@
 #include "ContainerTextArea.h"
 
 #include "TextArea.h"
+#include "Utf8Text.h"
 #include "core/TextConverter.h"
 #include "core/TextEncoding.h"
 
@@ -8,19 +9,6 @@
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QShowEvent>
-#include <QStringDecoder>
-
-namespace {
-
-// Text for the clipboard, every character kept: QString::fromUtf8 would drop a byte-order mark
-// that opens the selection (a loaded file's mark is shown as the text's first character).
-QString clipboardText(const QByteArray &utf8)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(utf8);
-}
-
-} // namespace
 
 ContainerTextArea::ContainerTextArea(QWidget *parent)
     : QWidget(parent)
@@ -134,7 +122,7 @@ void ContainerTextArea::SelectAllText()
 void ContainerTextArea::CopySelectedTextToClipboard()
 {
     const QByteArray selected = VisibleArea()->selectedBytes();
-    QGuiApplication::clipboard()->setText(clipboardText(selected));
+    QGuiApplication::clipboard()->setText(Utf8Text::decode(selected));
 }
 
 void ContainerTextArea::CutSelectedTextToClipboard()
@@ -142,7 +130,7 @@ void ContainerTextArea::CutSelectedTextToClipboard()
     TextArea *area = VisibleArea();
     const QByteArray selected = area->selectedBytes();
     area->replaceSelection(QByteArray());
-    QGuiApplication::clipboard()->setText(clipboardText(selected));
+    QGuiApplication::clipboard()->setText(Utf8Text::decode(selected));
 }
 
 void ContainerTextArea::PasteTextFromClipboard()

@@ -5,6 +5,7 @@
 #include "TextAreaAccessible.h"
 #include "TextNavigation.h"
 #include "TextRowPainter.h"
+#include "Utf8Text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -312,8 +313,9 @@ void TextArea::setReadOnly(bool readOnly)
 
 void TextArea::restoreAfterHistory(const TextDocument::Range &range)
 {
-    // Undo and redo are the user's edits; the text they bring back is selected.
-    applySelection(range.start, range.end, false);
+    // Undo and redo are the user's edits. As in Qt's own text edits, the caret goes to the end
+    // of what they touched, with nothing selected, so that typing on inserts there.
+    applySelection(range.end, range.end, false);
     ensureCaretVisible();
     reportPendingChange();
 }
@@ -342,7 +344,7 @@ void TextArea::copy()
 {
     if (!hasSelectedText())
         return;
-    QGuiApplication::clipboard()->setText(QString::fromUtf8(selectedBytes()));
+    QGuiApplication::clipboard()->setText(Utf8Text::decode(selectedBytes()));
 }
 
 void TextArea::cut()
@@ -771,13 +773,13 @@ QString TextArea::surroundingText(qsizetype &windowStart) const
     while (end > mCaret && end < text.size() && (static_cast<uchar>(text[end]) & 0xC0) == 0x80)
         --end;
     windowStart = start;
-    return QString::fromUtf8(text.constData() + start, end - start);
+    return Utf8Text::decode(text, start, end);
 }
 
 QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     const auto unitsBetween = [this](qsizetype from, qsizetype to) {
-        return QString::fromUtf8(mDocument->bytes().constData() + from, to - from).size();
+        return Utf8Text::decode(mDocument->bytes(), from, to).size();
     };
     switch (query) {
     case Qt::ImEnabled:
@@ -800,7 +802,7 @@ QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCurrentSelection: {
         const qsizetype from = qMin(mAnchor, mCaret);
         const qsizetype to = qMin(qMax(mAnchor, mCaret), from + kImSelectionBytes);
-        return QString::fromUtf8(mDocument->bytes().constData() + from, to - from);
+        return Utf8Text::decode(mDocument->bytes(), from, to);
     }
     case Qt::ImAnchorPosition: {
         qsizetype start = 0;
@@ -1376,7 +1378,7 @@ void TextArea::mouseReleaseEvent(QMouseEvent *event)
         // What the mouse selected becomes the X11 selection, for a middle click elsewhere.
         QClipboard *clipboard = QGuiApplication::clipboard();
         if (hasSelectedText() && clipboard->supportsSelection())
-            clipboard->setText(QString::fromUtf8(selectedBytes()), QClipboard::Selection);
+            clipboard->setText(Utf8Text::decode(selectedBytes()), QClipboard::Selection);
         return;
     }
     if (event->button() == Qt::MiddleButton && !mReadOnly

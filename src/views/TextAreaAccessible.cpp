@@ -2,6 +2,7 @@
 
 #include "TextArea.h"
 #include "TextDocument.h"
+#include "Utf8Text.h"
 
 #include <QAccessible>
 #include <QFont>
@@ -31,11 +32,6 @@ qsizetype sequenceStart(const QByteArray &text, qsizetype position)
          step < 3 && start > 0 && start < text.size() && isContinuationByte(text.at(start)); ++step)
         --start;
     return start;
-}
-
-QString fromUtf8(const QByteArray &text, qsizetype start, qsizetype end)
-{
-    return QString::fromUtf8(text.constData() + start, end - start);
 }
 
 // A stretch of the text on its own, so that Qt's own boundary rules (graphemes, words,
@@ -156,7 +152,7 @@ QAccessible::State TextAreaAccessible::state() const
 QString TextAreaAccessible::text(QAccessible::Text kind) const
 {
     if (kind == QAccessible::Value)
-        return QString::fromUtf8(document()->bytes());
+        return Utf8Text::decode(document()->bytes());
     return QAccessibleWidget::text(kind);
 }
 
@@ -223,7 +219,7 @@ QString TextAreaAccessible::text(int startOffset, int endOffset) const
     const qsizetype end = toByte(endOffset);
     if (end <= start)
         return {};
-    return fromUtf8(document()->bytes(), start, end);
+    return Utf8Text::decode(document()->bytes(), start, end);
 }
 
 int TextAreaAccessible::characterCount() const
@@ -275,7 +271,7 @@ QString TextAreaAccessible::textNear(int offset, QAccessible::TextBoundaryType b
     const qsizetype windowStart = sequenceStart(bytes, position - kBoundaryWindow);
     const qsizetype windowEnd = sequenceStart(bytes, position + kBoundaryWindow);
     const int windowStart16 = toUtf16(windowStart);
-    const TextWindow window(fromUtf8(bytes, windowStart, windowEnd));
+    const TextWindow window(Utf8Text::decode(bytes, windowStart, windowEnd));
     const int local = offset - windowStart16;
     if (local > window.characterCount())
         return {};
@@ -324,7 +320,7 @@ QString TextAreaAccessible::lineText(int offset, Side side, int *startOffset, in
     }
     *startOffset = toUtf16(start);
     *endOffset = toUtf16(end);
-    return fromUtf8(bytes, start, end);
+    return Utf8Text::decode(bytes, start, end);
 }
 
 QRect TextAreaAccessible::characterRect(int offset) const
@@ -432,7 +428,7 @@ void TextAreaAccessible::onTextChanged(qsizetype position, qsizetype removed, qs
     const int position16 = toUtf16(position);
     const bool insertedTold = added <= kTextLimit;
     const QString inserted
-        = insertedTold ? fromUtf8(doc->bytes(), position, position + added) : QString();
+        = insertedTold ? Utf8Text::decode(doc->bytes(), position, position + added) : QString();
     const qsizetype added16
         = insertedTold ? inserted.size() : toUtf16(position + added) - position16;
     const qsizetype before = mKnownUtf16Size;
@@ -468,7 +464,7 @@ void TextAreaAccessible::onDocumentReplaced()
     }
     const QByteArray &bytes = document()->bytes();
     const qsizetype before = mKnownUtf16Size;
-    const QString now = bytes.size() <= kTextLimit ? QString::fromUtf8(bytes) : QString();
+    const QString now = bytes.size() <= kTextLimit ? Utf8Text::decode(bytes) : QString();
     mKnownUtf16Size = bytes.size() <= kTextLimit ? now.size() : -1;
     QAccessibleTextUpdateEvent event(
         area(), 0, before >= 0 && before <= kTextLimit ? QString(before, u' ') : QString(), now);

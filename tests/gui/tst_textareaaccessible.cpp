@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QtTest>
 // To play the part of assistive technology: Qt passes notices on only while the platform's
 // accessibility is active, and only the platform can switch it on.
@@ -210,6 +211,10 @@ void TestTextAreaAccessible::textRanges_data()
                               << QString::fromUtf8("a\0b", 3);
     QTest::newRow("empty range") << QByteArray("abc") << 3 << 2 << 2 << QString();
     QTest::newRow("empty text") << QByteArray() << 0 << 0 << 0 << QString();
+    // A loaded file's byte-order mark is shown as the first character and counted like one.
+    QTest::newRow("byte-order mark first") << QByteArray("\xEF\xBB\xBF"
+                                                         "ab")
+                                           << 3 << 0 << 2 << (QChar(0xFEFF) + QStringLiteral("a"));
 }
 
 void TestTextAreaAccessible::textRanges()
@@ -225,8 +230,11 @@ void TestTextAreaAccessible::textRanges()
     QVERIFY(text);
     QCOMPARE(text->characterCount(), count);
     QCOMPARE(text->text(start, end), expected);
-    QCOMPARE(text->text(0, count), QString::fromUtf8(bytes));
-    QCOMPARE(accessibleOf(area.get())->text(QAccessible::Value), QString::fromUtf8(bytes));
+    // Every character, a leading byte-order mark included (QString::fromUtf8 would drop it).
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString whole = decoder.decode(bytes);
+    QCOMPARE(text->text(0, count), whole);
+    QCOMPARE(accessibleOf(area.get())->text(QAccessible::Value), whole);
 }
 
 void TestTextAreaAccessible::boundaries_data()

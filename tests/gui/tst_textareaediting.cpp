@@ -442,6 +442,18 @@ void TestTextAreaEditing::consecutiveTypingUndoneAsOneStep()
     QCOMPARE(area->bytes(), QByteArray("start wo"));
     QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(area->bytes(), QByteArray("start word\n"));
+
+    // Undoing text typed over a selection brings the selected text back with the caret after
+    // it and nothing selected, so what is typed next goes in there instead of replacing it.
+    area->setSelection(0, 5);
+    QTest::keyClicks(area.get(), QStringLiteral("X"));
+    QCOMPARE(area->bytes(), QByteArray("X word\n"));
+    QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->bytes(), QByteArray("start word\n"));
+    QVERIFY(!area->hasSelectedText());
+    QCOMPARE(area->caretPosition(), qsizetype(5));
+    QTest::keyClicks(area.get(), QStringLiteral("!"));
+    QCOMPARE(area->bytes(), QByteArray("start! word\n"));
 }
 
 void TestTextAreaEditing::redoKeys_data()
@@ -479,6 +491,8 @@ void TestTextAreaEditing::clipboardKeepsLineEnds_data()
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("CRLF and lone CR") << QByteArray("a\r\nb\rc");
     QTest::newRow("NUL, tab, emoji") << QByteArray("x\0\t", 3) + kEmoji + "\r\n";
+    // A file's byte-order mark is the text's first character and goes along with it.
+    QTest::newRow("byte-order mark first") << QByteArray("\xEF\xBB\xBFmarked\r\n");
 }
 
 void TestTextAreaEditing::clipboardKeepsLineEnds()
