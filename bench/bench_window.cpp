@@ -141,7 +141,7 @@ void report(const char *name, const std::vector<double> &runs, double pass, doub
 {
     const double time = median(runs);
     gResults.push_back({ name, time, pass, budget });
-    std::printf("%s: %.3f s, pass %.4f s, ratio %.1f (budget %.1f)%s\n", name, time, pass,
+    std::printf("%s: %.3f s, pass %.4f s, ratio %.1f (budget %g)%s\n", name, time, pass,
                 time / pass, budget, time / pass <= budget ? "" : "  OVER BUDGET");
     std::fflush(stdout);
 }
