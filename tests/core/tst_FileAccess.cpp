@@ -63,58 +63,6 @@ private:
     bool mActive = false;
 };
 
-// Reads `path` in a forked child that runs as user and group nobody (65534), for a root that
-// must see a refusal; the result comes back through a pipe. The path's folders must be
-// searchable by others.
-FileReadResult readAsNobody(const QString &path)
-{
-    FileReadResult result;
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        result.error = QStringLiteral("<no pipe>");
-        return result;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        QByteArray report = "<cannot drop root>";
-        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0
-            && ::geteuid() == 65534) {
-            const FileReadResult read = FileAccess::ReadWholeFile(path);
-            report = (read.ok ? QByteArray("ok ") : QByteArray("refused "))
-                + QByteArray::number(read.bytes.size()) + ' ' + read.error.toUtf8();
-        }
-        const bool sent = ::write(channel[1], report.constData(), size_t(report.size()))
-            == ssize_t(report.size());
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(channel[1]);
-    QByteArray report;
-    char chunk[512];
-    for (ssize_t got; (got = ::read(channel[0], chunk, sizeof chunk)) != 0;) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            break;
-        report.append(chunk, got);
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    // "ok|refused <byte count> <error>"
-    const qsizetype firstBlank = report.indexOf(' ');
-    const qsizetype secondBlank = report.indexOf(' ', firstBlank + 1);
-    if (child < 0 || firstBlank < 0 || secondBlank < 0) {
-        result.error = QString::fromUtf8(report);
-        return result;
-    }
-    result.ok = report.startsWith("ok ");
-    result.bytes
-        = QByteArray(report.mid(firstBlank + 1, secondBlank - firstBlank - 1).toInt(), 'x');
-    result.error = QString::fromUtf8(report.mid(secondBlank + 1));
-    return result;
-}
-
 struct stat statusOf(const QString &path)
 {
     struct stat status = {};
@@ -243,12 +191,16 @@ private slots:
                                               | QFileDevice::ExeOwner | QFileDevice::ExeGroup
                                               | QFileDevice::ExeOther));
         // A pipe with no writer would block an open for reading: this returns at once.
-        const FileReadResult result
-            = asNobody ? readAsNobody(path) : FileAccess::ReadWholeFile(path);
-        QVERIFY(!result.ok);
-        QVERIFY(result.bytes.isEmpty());
-        QVERIFY2(result.error.contains(reason), qPrintable(result.error));
-        QVERIFY2(name.isEmpty() || result.error.contains(path), qPrintable(result.error));
+        const auto refused = [&] {
+            const FileReadResult result = FileAccess::ReadWholeFile(path);
+            const bool held = !result.ok && result.bytes.isEmpty() && result.error.contains(reason)
+                && (name.isEmpty() || result.error.contains(path));
+            if (!held)
+                std::fprintf(stderr, "the read gave: ok %d, %lld bytes, \"%s\"\n", int(result.ok),
+                             static_cast<long long>(result.bytes.size()), qPrintable(result.error));
+            return held;
+        };
+        QCOMPARE(asNobody ? asUnprivileged(refused) : int(refused()), 1);
     }
 
     void readWhole_data()
