@@ -92,10 +92,7 @@ qsizetype lastCodePointStart(const QByteArray &text, qsizetype clusterStart, qsi
         || TextCells::next(text.constData() + clusterStart, end - clusterStart).kind
             != TextCells::Kind::Other)
         return clusterStart;
-    qsizetype start = end - 1;
-    while (start > clusterStart && (static_cast<uchar>(text[start]) & 0xC0) == 0x80)
-        --start;
-    return start;
+    return qMax(clusterStart, TextNavigation::sequenceStart(text, end - 1));
 }
 
 } // namespace
@@ -523,16 +520,10 @@ qsizetype TextArea::anchorPosition() const
 
 void TextArea::setSelection(qsizetype anchor, qsizetype caret)
 {
-    const auto boundary = [this](qsizetype p) {
-        p = std::clamp<qsizetype>(p, 0, mDocument->size());
-        // Back to the start of the character that holds p.
-        const QByteArray &text = mDocument->bytes();
-        while (p > 0 && p < text.size() && (static_cast<uchar>(text[p]) & 0xC0) == 0x80 && p > 0)
-            --p;
-        return p;
-    };
+    const QByteArray &text = mDocument->bytes();
     mRectangular = false;
-    applySelection(boundary(anchor), boundary(caret), false);
+    applySelection(TextNavigation::sequenceStart(text, anchor),
+                   TextNavigation::sequenceStart(text, caret), false);
     ensureCaretVisible();
 }
 
@@ -770,8 +761,7 @@ QString TextArea::surroundingText(qsizetype &windowStart) const
     qsizetype end = qMin(lines.lineEnd(line), mCaret + kSurroundingBytes);
     while (start < mCaret && (static_cast<uchar>(text[start]) & 0xC0) == 0x80)
         ++start;
-    while (end > mCaret && end < text.size() && (static_cast<uchar>(text[end]) & 0xC0) == 0x80)
-        --end;
+    end = TextNavigation::sequenceStart(text, end);
     windowStart = start;
     return Utf8Text::decode(text, start, end);
 }

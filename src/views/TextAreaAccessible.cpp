@@ -2,6 +2,7 @@
 
 #include "TextArea.h"
 #include "TextDocument.h"
+#include "TextNavigation.h"
 #include "Utf8Text.h"
 
 #include <QAccessible>
@@ -18,21 +19,6 @@ namespace {
 // single long line be converted as a whole, except when it asks for the whole text.
 constexpr qsizetype kTextLimit = 64 * 1024;
 constexpr qsizetype kBoundaryWindow = 4 * 1024;
-
-bool isContinuationByte(char byte)
-{
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
-// Moves a byte offset back to the start of the UTF-8 sequence it falls in.
-qsizetype sequenceStart(const QByteArray &text, qsizetype position)
-{
-    qsizetype start = std::clamp<qsizetype>(position, 0, text.size());
-    for (int step = 0;
-         step < 3 && start > 0 && start < text.size() && isContinuationByte(text.at(start)); ++step)
-        --start;
-    return start;
-}
 
 // A stretch of the text on its own, so that Qt's own boundary rules (graphemes, words,
 // sentences) can run on it: they ask for the whole text of the interface they belong to.
@@ -268,8 +254,8 @@ QString TextAreaAccessible::textNear(int offset, QAccessible::TextBoundaryType b
     // Characters, words and sentences: Qt's rules, run on the text around the offset.
     const QByteArray &bytes = document()->bytes();
     const qsizetype position = toByte(offset);
-    const qsizetype windowStart = sequenceStart(bytes, position - kBoundaryWindow);
-    const qsizetype windowEnd = sequenceStart(bytes, position + kBoundaryWindow);
+    const qsizetype windowStart = TextNavigation::sequenceStart(bytes, position - kBoundaryWindow);
+    const qsizetype windowEnd = TextNavigation::sequenceStart(bytes, position + kBoundaryWindow);
     const int windowStart16 = toUtf16(windowStart);
     const TextWindow window(Utf8Text::decode(bytes, windowStart, windowEnd));
     const int local = offset - windowStart16;
@@ -315,8 +301,8 @@ QString TextAreaAccessible::lineText(int offset, Side side, int *startOffset, in
     qsizetype end = lines.lineNextStart(line);
     if (end - start > kTextLimit) {
         const qsizetype near = side == Side::Before ? end : side == Side::After ? start : position;
-        start = sequenceStart(bytes, std::max(start, near - kTextLimit / 2));
-        end = sequenceStart(bytes, std::min(end, near + kTextLimit / 2));
+        start = TextNavigation::sequenceStart(bytes, std::max(start, near - kTextLimit / 2));
+        end = TextNavigation::sequenceStart(bytes, std::min(end, near + kTextLimit / 2));
     }
     *startOffset = toUtf16(start);
     *endOffset = toUtf16(end);
@@ -350,7 +336,7 @@ int TextAreaAccessible::offsetAtPoint(const QPoint &point) const
     // A character drawn as one cluster (a letter with combining marks) spans a few code points;
     // its first one names it.
     for (int step = 0; step < 8 && candidate > 0; ++step) {
-        candidate = sequenceStart(bytes, candidate - 1);
+        candidate = TextNavigation::sequenceStart(bytes, candidate - 1);
         if (area()->characterRect(candidate).contains(local))
             hit = candidate;
         else if (hit >= 0)

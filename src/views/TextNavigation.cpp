@@ -1,5 +1,7 @@
 #include "TextNavigation.h"
 
+#include <algorithm>
+
 #include "TextCells.h"
 
 namespace {
@@ -69,6 +71,16 @@ qsizetype TextNavigation::nextCluster(const QByteArray &text, qsizetype position
         return position + 2;
     // Clusters never reach over a line end or any other control character.
     return position + TextCells::next(text.constData() + position, text.size() - position).bytes;
+}
+
+qsizetype TextNavigation::sequenceStart(const QByteArray &text, qsizetype position)
+{
+    qsizetype start = std::clamp<qsizetype>(position, 0, text.size());
+    for (int step = 0; step < 3 && start > 0 && start < text.size()
+         && (static_cast<uchar>(text.at(start)) & 0xC0) == 0x80;
+         ++step)
+        --start;
+    return start;
 }
 
 qsizetype TextNavigation::previousCluster(const QByteArray &text, qsizetype position)

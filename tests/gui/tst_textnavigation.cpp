@@ -34,6 +34,8 @@ private slots:
     void wordAtDoubleClick_data();
     void wordAtDoubleClick();
     void hugeWordIsSkippedInOneMove();
+    void sequenceStartOfEveryByte_data();
+    void sequenceStartOfEveryByte();
 };
 
 void TestTextNavigation::clusterSteps_data()
@@ -122,6 +124,31 @@ void TestTextNavigation::hugeWordIsSkippedInOneMove()
     QCOMPARE(TextNavigation::nextWord(text, 0), text.size() - 4);
     QCOMPARE(TextNavigation::previousWord(text, text.size() - 5), qsizetype(0));
     QCOMPARE(TextNavigation::wordAt(text, 12345).end, text.size() - 5);
+}
+
+void TestTextNavigation::sequenceStartOfEveryByte_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("expected");
+    // "a", U+00E9 (2 bytes), U+20AC (3 bytes), U+1F600 (4 bytes), "b".
+    const QByteArray mixed("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+                           "b");
+    const int starts[] = { 0, 1, 1, 3, 3, 3, 6, 6, 6, 6, 10, 11 };
+    for (int position = 0; position <= mixed.size(); ++position)
+        QTest::addRow("mixed at %d", position) << mixed << position << starts[position];
+    QTest::newRow("before the text") << mixed << -5 << 0;
+    QTest::newRow("past the text") << mixed << 99 << int(mixed.size());
+    // Stray continuation bytes: no sequence is longer than four bytes, so at most three go back.
+    QTest::newRow("stray run") << QByteArray("x\x80\x80\x80\x80\x80") << 5 << 2;
+}
+
+void TestTextNavigation::sequenceStartOfEveryByte()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, position);
+    QFETCH(int, expected);
+    QCOMPARE(TextNavigation::sequenceStart(text, position), qsizetype(expected));
 }
 
 QTEST_GUILESS_MAIN(TestTextNavigation)
