@@ -7,7 +7,7 @@
 #include "shell/MenuBar1.h"
 #include "shell/WindowMain.h"
 #include "views/ContainerTextArea.h"
-#include "views/TextArea.h"
+#include "textview/TextArea.h"
 #include "views/WindowShowHash.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "MenuBar1.h"
 
-#include "views/TextArea.h"
+#include "textview/TextArea.h"
 
 #include <QAction>
 #include <QApplication>

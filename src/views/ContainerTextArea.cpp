@@ -1,7 +1,10 @@
 #include "ContainerTextArea.h"
 
-#include "TextArea.h"
-#include "Utf8Text.h"
+#include "DroppedFile.h"
+#include "MonospaceFont.h"
+
+#include "textview/TextArea.h"
+#include "textview/Utf8Text.h"
 #include "core/TextConverter.h"
 #include "core/TextEncoding.h"
 
@@ -16,14 +19,14 @@ ContainerTextArea::ContainerTextArea(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     resize(630, 300);
 
-    mTextArea1h = new TextArea(QStringLiteral("Menlo"), this);
+    mTextArea1h = new TextArea(MonospaceFont::Named(QStringLiteral("Menlo"), 14), this);
     mTextArea1h->setObjectName(QStringLiteral("TextArea1h"));
     mTextArea1h->setGeometry(20, 37, 300, 170);
     mTextArea1h->setWrapping(false);
     mTextArea1h->hide();
     connectArea(mTextArea1h);
 
-    mTextArea1nh = new TextArea(QStringLiteral("Consolas"), this);
+    mTextArea1nh = new TextArea(MonospaceFont::Named(QStringLiteral("Consolas"), 14), this);
     mTextArea1nh->setObjectName(QStringLiteral("TextArea1nh"));
     mTextArea1nh->setGeometry(332, 37, 286, 170);
     // Wrapping is switched on when this area is shown (see DisplayTextarea): a hidden area
@@ -35,6 +38,7 @@ ContainerTextArea::ContainerTextArea(QWidget *parent)
 
 void ContainerTextArea::connectArea(TextArea *area)
 {
+    area->setDropFilter(&DroppedFile::FirstPath);
     // Text changes reach this point only for the user's edits: the areas themselves drop the
     // changes made from code (setAllText, SetEncoding, moving the document). Of those, only the
     // visible area's are reported.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/LineIndex.h"
+#include "textview/LineIndex.h"
 
 #include <QByteArray>
 #include <QList>

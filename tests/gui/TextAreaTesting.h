@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/TextArea.h"
+#include "textview/TextArea.h"
 
 #include <QApplication>
 #include <QString>

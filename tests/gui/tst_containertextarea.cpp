@@ -1,8 +1,8 @@
 #include "core/SupportedFileTypes.h"
 #include "core/TextEncoding.h"
 #include "views/ContainerTextArea.h"
-#include "views/TextArea.h"
-#include "views/TextDocument.h"
+#include "textview/TextArea.h"
+#include "textview/TextDocument.h"
 
 #include <QClipboard>
 #include <QDropEvent>

@@ -1,5 +1,5 @@
 #include "LineReference.h"
-#include "views/LineIndex.h"
+#include "textview/LineIndex.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "views/LineLayout.h"
-#include "views/TextCells.h"
+#include "textview/LineLayout.h"
+#include "textview/TextCells.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,6 +1,7 @@
 #include "shell/MenuBar1.h"
 
-#include "views/TextArea.h"
+#include "textview/TextArea.h"
+#include "views/MonospaceFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,7 +37,7 @@ struct Editor
 
 struct TextAreaEditor : Editor
 {
-    TextArea *w = new TextArea(QStringLiteral("Menlo"));
+    TextArea *w = new TextArea(MonospaceFont::Named(QStringLiteral("Menlo"), 14));
     QWidget *widget() override { return w; }
     QString text() override { return QString::fromUtf8(w->bytes()); }
     void reset(const QString &text) override { w->setBytes(text.toUtf8()); }

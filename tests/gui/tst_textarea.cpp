@@ -1,7 +1,7 @@
-#include "views/TextArea.h"
+#include "textview/TextArea.h"
 
 #include "shell/MenuBar1.h"
-#include "views/TextDocument.h"
+#include "textview/TextDocument.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -1,5 +1,5 @@
-#include "views/TextArea.h"
-#include "views/TextDocument.h"
+#include "textview/TextArea.h"
+#include "textview/TextDocument.h"
 
 #include "TextAreaTesting.h"
 

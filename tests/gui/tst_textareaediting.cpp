@@ -1,5 +1,6 @@
-#include "views/TextArea.h"
-#include "views/TextDocument.h"
+#include "textview/TextArea.h"
+#include "textview/TextDocument.h"
+#include "views/MonospaceFont.h"
 
 #include "TextAreaTesting.h"
 
@@ -334,7 +335,7 @@ void TestTextAreaEditing::tabIsTypedNotAFocusChange()
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
-    auto *area = new TextArea(QStringLiteral("Menlo"));
+    auto *area = new TextArea(MonospaceFont::Named(QStringLiteral("Menlo"), 14));
     auto *next = new QLineEdit;
     layout->addWidget(area);
     layout->addWidget(next);

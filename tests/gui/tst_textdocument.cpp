@@ -1,5 +1,5 @@
 #include "LineReference.h"
-#include "views/TextDocument.h"
+#include "textview/TextDocument.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "views/TextDocument.h"
-#include "views/TextLayoutModel.h"
+#include "textview/TextDocument.h"
+#include "textview/TextLayoutModel.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

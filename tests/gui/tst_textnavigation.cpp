@@ -1,4 +1,4 @@
-#include "views/TextNavigation.h"
+#include "textview/TextNavigation.h"
 
 #include <QtTest>
 

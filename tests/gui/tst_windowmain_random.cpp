@@ -23,7 +23,7 @@
 #include "views/ContainerBinaryData.h"
 #include "views/ContainerFooter.h"
 #include "views/ContainerTextArea.h"
-#include "views/TextArea.h"
+#include "textview/TextArea.h"
 #include "views/WindowShowHash.h"
 
 #include <QAction>

@@ -10,9 +10,11 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QMenu;
+class QMimeData;
 
 // One plain text area of the editor: a view of our own over a TextDocument (UTF-8 bytes held
 // once), shown in one fixed-pitch font, black on white, line spacing 1.1, no margin or frame.
@@ -22,9 +24,8 @@ class TextArea : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
-    // The font is the named family at 14 px, or the system's fixed-width font when the family
-    // is not installed.
-    explicit TextArea(const QString &fontFamily, QWidget *parent = nullptr);
+    // The text is shown in `font`, which should be fixed-pitch: ASCII is placed on its grid.
+    explicit TextArea(const QFont &font, QWidget *parent = nullptr);
     ~TextArea() override;
 
     // ---- used by the container, the menu bar, the benchmarks and tests (kept from before) ----
@@ -45,6 +46,10 @@ public:
     void resetDocument();
     // "Cut", "Copy", "Paste", separator, "Select All"; null while this area is hidden.
     QMenu *createContextMenu(QWidget *parent = nullptr);
+    // Which drags the area takes: the filter names the local file a drag offers, or gives an
+    // empty path to refuse it. Without a filter the area takes no drop.
+    using DropFilter = std::function<QString(const QMimeData *)>;
+    void setDropFilter(DropFilter filter);
 
     // ---- editing commands, as the Edit menu and the keys run them ----
     bool isUndoAvailable() const;
@@ -169,6 +174,7 @@ private:
                   const TextLayoutModel::Place &caret);
 
     QString surroundingText(qsizetype &windowStart) const;
+    QString droppedPath(const QMimeData *data) const;
 
     TextDocument *mDocument = nullptr;
     mutable TextLayoutModel mLayout;
@@ -207,6 +213,7 @@ private:
     qsizetype mOriginEnd = 0;
 
     QString mPreedit;
+    DropFilter mDropFilter;
 
     // Counts nested writes from code, which are never reported as the user's.
     int mCodeWrites = 0;

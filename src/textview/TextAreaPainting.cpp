@@ -1,0 +1,140 @@
+// Painting, the caret's blinking and focus.
+#include "TextArea.h"
+
+#include "TextRowPainter.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyleHints>
+
+// ---- painting ----
+
+void TextArea::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), palette().color(QPalette::Base));
+    painter.setFont(font());
+    const std::vector<ScreenRow> &rows = screenRows();
+    const TextLayoutModel::Place caret = mLayout.place(mCaret);
+    for (size_t i = 0; i < rows.size(); ++i)
+        paintRow(painter, rows[i], int(i), caret);
+}
+
+void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
+                        const TextLayoutModel::Place &caret)
+{
+    const double top = double(index) * mRowHeight;
+    const QByteArrayView text = mLayout.lineText(row.ref.line);
+    const qsizetype lineStart = mLayout.lineStart(row.ref.line);
+    LineLayout &layout = mLayout.layoutOf(row.ref.line);
+    const qint64 left = mWrapping ? 0 : mLeftColumn;
+    const qint64 until = mWrapping ? LineLayout::kNoWrap : left + visibleColumnCount() + 1;
+    const LineLayout::State from = layout.drawFrom(text, row.ref.row, left);
+    const bool focused = mFocused;
+    const TextRowPainter rowPainter(painter, { mAdvance, mRowHeight, mBaseline, left }, mBoxFont);
+
+    std::vector<LineLayout::Piece> pieces;
+    qint64 endColumn = 0;
+    layout.forEachPiece(text, from, row.ref.row, until, [&](const LineLayout::Piece &piece) {
+        pieces.push_back(piece);
+        endColumn = piece.column + piece.cells;
+    });
+
+    // The selection behind the text, shown only while the area has the focus.
+    if (focused && mRectangular) {
+        const TextLayoutModel::Place a = mLayout.place(mAnchor);
+        const TextLayoutModel::Place c = mLayout.place(mCaret);
+        if (row.ref.line >= qMin(a.line, c.line) && row.ref.line <= qMax(a.line, c.line))
+            rowPainter.fillColumns(qMin(a.column, c.column), qMax(a.column, c.column), top);
+    } else if (focused && mAnchor != mCaret) {
+        const qsizetype selStart = qMin(mAnchor, mCaret);
+        const qsizetype selEnd = qMax(mAnchor, mCaret);
+        rowPainter.fillSelection(pieces, selStart - lineStart, selEnd - lineStart, top);
+        // A selected line end shows as one more cell.
+        const bool lastRow = mLayout.rowEndPosition(row.ref) >= row.lineEnd;
+        if (lastRow && selStart <= row.lineEnd && selEnd > row.lineEnd)
+            rowPainter.fillColumns(endColumn, endColumn + 1, top);
+    }
+
+    // Text being composed by an input method goes in at the caret: the rest of the row moves
+    // right to make room for it.
+    const bool onCaretRow = caret.line == row.ref.line && caret.row == row.ref.row;
+    const bool composing = focused && !mPreedit.isEmpty() && onCaretRow;
+    const double composedWidth
+        = composing ? QFontMetricsF(font()).horizontalAdvance(mPreedit) : 0.0;
+    rowPainter.drawPieces(pieces, text.data(), top, composing ? mCaret - lineStart : -1,
+                          composedWidth);
+
+    // The caret, after the text being composed.
+    if (!focused || !onCaretRow)
+        return;
+    double x = rowPainter.x(caret.column);
+    if (composing) {
+        QFont underlined = font();
+        underlined.setUnderline(true);
+        painter.save();
+        painter.setFont(underlined);
+        painter.drawText(QPointF(x, top + mBaseline), mPreedit);
+        painter.restore();
+        x += composedWidth;
+    }
+    if (mCaretShown)
+        painter.fillRect(QRectF(x, top, 1, mRowHeight), palette().color(QPalette::Text));
+}
+
+// ---- caret blinking, focus ----
+
+void TextArea::restartBlink()
+{
+    mCaretShown = true;
+    const int period = QApplication::cursorFlashTime();
+    if (period > 0)
+        mBlinkTimer.start(period / 2, this);
+    else
+        mBlinkTimer.stop();
+}
+
+void TextArea::stopBlink()
+{
+    mBlinkTimer.stop();
+    mCaretShown = true;
+}
+
+void TextArea::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == mBlinkTimer.timerId()) {
+        mCaretShown = !mCaretShown;
+        viewport()->update(caretRect().adjusted(-2, 0, 2, 0));
+        return;
+    }
+    if (event->timerId() == mAutoScrollTimer.timerId()) {
+        autoScrollStep();
+        return;
+    }
+    if (event->timerId() == mTripleClickTimer.timerId()) {
+        mTripleClickTimer.stop();
+        return;
+    }
+    QAbstractScrollArea::timerEvent(event);
+}
+
+// The selection and the caret are shown only while the area has the focus.
+void TextArea::focusInEvent(QFocusEvent *event)
+{
+    mFocused = true;
+    restartBlink();
+    viewport()->update();
+    QAbstractScrollArea::focusInEvent(event);
+}
+
+void TextArea::focusOutEvent(QFocusEvent *event)
+{
+    mFocused = false;
+    stopBlink();
+    mMouseSelecting = false;
+    mAutoScrollTimer.stop();
+    viewport()->update();
+    QAbstractScrollArea::focusOutEvent(event);
+}

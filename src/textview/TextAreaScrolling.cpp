@@ -1,0 +1,286 @@
+// Layout of the rows on screen, scrolling and the geometry of positions.
+#include "TextArea.h"
+
+#include "TextCells.h"
+#include "TextNavigation.h"
+
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+// ---- geometry ----
+
+int TextArea::visibleRowCount() const
+{
+    return qMax(1, viewport()->height() / mRowHeight);
+}
+
+qint64 TextArea::visibleColumnCount() const
+{
+    return qMax<qint64>(1, qint64(viewport()->width() / mAdvance));
+}
+
+qint64 TextArea::wrapColumnsForWidth() const
+{
+    return qMax<qint64>(2, qint64(viewport()->width() / mAdvance));
+}
+
+void TextArea::relayout()
+{
+    // The first byte shown stays at the top when the rows are counted anew.
+    const qsizetype topByte = mLayout.rowStartPosition(mTop);
+    mLayout.setWrapColumns(mWrapping ? wrapColumnsForWidth() : 0);
+    const TextLayoutModel::Place place = mLayout.place(topByte);
+    mTop = { place.line, place.row };
+    if (mWrapping)
+        mLeftColumn = 0;
+    invalidateScreen();
+    clampTop();
+    updateScrollBars();
+}
+
+void TextArea::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (mWrapping && wrapColumnsForWidth() != mLayout.wrapColumns()) {
+        relayout();
+    } else if (mBarsStale) {
+        invalidateScreen();
+        clampTop();
+        updateScrollBars();
+    }
+}
+
+void TextArea::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (mWrapping && wrapColumnsForWidth() != mLayout.wrapColumns())
+        relayout();
+    else {
+        invalidateScreen();
+        clampTop();
+        updateScrollBars();
+    }
+}
+
+void TextArea::setTop(TextLayoutModel::RowRef top)
+{
+    mTop = top;
+    clampTop();
+    invalidateScreen();
+    updateScrollBars();
+}
+
+void TextArea::clampTop()
+{
+    if (!isVisible()) {
+        mBarsStale = true;
+        return;
+    }
+    if (!mLayout.lineExists(mTop.line))
+        mTop = { mLayout.lineCount() - 1, 0 };
+    if (!mLayout.rowExists(mTop))
+        mTop.row = 0;
+    // No empty space below the text: the last page ends with the last row.
+    TextLayoutModel::RowRef probe = mTop;
+    const int rows = visibleRowCount();
+    int seen = 1;
+    while (seen < rows && mLayout.nextRow(probe))
+        ++seen;
+    if (seen < rows) {
+        TextLayoutModel::RowRef top = probe;
+        for (int i = 1; i < rows && mLayout.previousRow(top); ++i) { }
+        mTop = top;
+    }
+}
+
+void TextArea::updateScrollBars()
+{
+    // A hidden area does not count its rows: it does when it is shown.
+    if (!isVisible()) {
+        mBarsStale = true;
+        return;
+    }
+    mBarsStale = false;
+    mSyncingBars = true;
+    QScrollBar *vertical = verticalScrollBar();
+    const int rows = visibleRowCount();
+    const qint64 total = mLayout.estimatedTotalRows();
+    const qint64 top = mLayout.estimatedRowsBefore(mTop.line) + mTop.row;
+    const qint64 maximum = qMax<qint64>(0, total - rows);
+    vertical->setRange(0, int(qMin<qint64>(INT_MAX, qMax(maximum, top))));
+    vertical->setPageStep(rows);
+    vertical->setValue(int(qMin<qint64>(INT_MAX, top)));
+
+    QScrollBar *horizontal = horizontalScrollBar();
+    if (mWrapping) {
+        horizontal->setRange(0, 0);
+    } else {
+        const qint64 columns = visibleColumnCount();
+        const qint64 widest = mLayout.longestLineBytes() + 1;
+        const qint64 hmax = qMax<qint64>(qMax<qint64>(0, widest - columns), mLeftColumn);
+        horizontal->setRange(0, int(qMin<qint64>(INT_MAX, hmax)));
+        horizontal->setPageStep(int(qMin<qint64>(INT_MAX, columns)));
+        horizontal->setValue(int(qMin<qint64>(INT_MAX, mLeftColumn)));
+    }
+    mSyncingBars = false;
+}
+
+void TextArea::scrollContentsBy(int dx, int dy)
+{
+    if (mSyncingBars)
+        return;
+    if (dy != 0) {
+        mTop = mLayout.rowAtEstimate(verticalScrollBar()->value());
+        clampTop();
+    }
+    if (dx != 0)
+        mLeftColumn = horizontalScrollBar()->value();
+    invalidateScreen();
+    viewport()->update();
+}
+
+void TextArea::ensureCaretVisible()
+{
+    const TextLayoutModel::Place place = mLayout.place(mCaret);
+    const TextLayoutModel::RowRef caretRow { place.line, place.row };
+    const int rows = visibleRowCount();
+    if (caretRow < mTop) {
+        mTop = caretRow;
+    } else {
+        TextLayoutModel::RowRef probe = mTop;
+        int seen = 0;
+        while (probe != caretRow && seen < rows && mLayout.nextRow(probe))
+            ++seen;
+        if (probe != caretRow || seen >= rows) {
+            TextLayoutModel::RowRef top = caretRow;
+            for (int i = 1; i < rows && mLayout.previousRow(top); ++i) { }
+            mTop = top;
+        }
+    }
+    if (!mWrapping) {
+        const qint64 columns = visibleColumnCount();
+        qint64 caretColumn = place.column;
+        if (!mPreedit.isEmpty())
+            caretColumn += mPreedit.size();
+        if (caretColumn < mLeftColumn)
+            mLeftColumn = qMax<qint64>(0, caretColumn - columns / 4);
+        else if (caretColumn >= mLeftColumn + columns)
+            mLeftColumn = caretColumn - columns + 1 + columns / 4;
+    }
+    invalidateScreen();
+    updateScrollBars();
+    viewport()->update();
+}
+
+void TextArea::invalidateScreen()
+{
+    mScreenValid = false;
+}
+
+const std::vector<TextArea::ScreenRow> &TextArea::screenRows() const
+{
+    if (mScreenValid)
+        return mScreen;
+    mScreen.clear();
+    const int rows = viewport()->height() / mRowHeight + 1;
+    const qint64 columns = visibleColumnCount();
+    TextLayoutModel::RowRef ref = mTop;
+    const LineIndex &lines = mDocument->lines();
+    for (int i = 0; i < rows; ++i) {
+        ScreenRow row;
+        row.ref = ref;
+        row.lineEnd = lines.lineEnd(ref.line);
+        if (mWrapping) {
+            row.start = mLayout.rowStartPosition(ref);
+            row.end = mLayout.rowEndPosition(ref);
+        } else {
+            row.start = mLayout.positionAt(ref, double(mLeftColumn));
+            row.end = mLayout.positionAt(ref, double(mLeftColumn + columns));
+        }
+        mScreen.push_back(row);
+        if (!mLayout.nextRow(ref))
+            break;
+    }
+    mScreenValid = true;
+    return mScreen;
+}
+
+int TextArea::screenRowOf(qsizetype position) const
+{
+    const TextLayoutModel::Place place = mLayout.place(position);
+    const std::vector<ScreenRow> &rows = screenRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].ref.line == place.line && rows[i].ref.row == place.row)
+            return int(i);
+    }
+    return -1;
+}
+
+QPointF TextArea::gridPoint(qint64 column, int screenRow) const
+{
+    return QPointF(double(column - (mWrapping ? 0 : mLeftColumn)) * mAdvance,
+                   double(screenRow) * mRowHeight);
+}
+
+QRect TextArea::caretRect() const
+{
+    const int index = screenRowOf(mCaret);
+    const qint64 column = mLayout.place(mCaret).column;
+    const QPointF at = gridPoint(column, qMax(0, index));
+    return QRect(qRound(at.x()), qRound(at.y()), 1, mRowHeight);
+}
+
+QRect TextArea::characterRect(qsizetype position) const
+{
+    if (position < 0 || position > mDocument->size())
+        return {};
+    const int index = screenRowOf(position);
+    if (index < 0)
+        return {};
+    const TextLayoutModel::Place place = mLayout.place(position);
+    const LineIndex &lines = mDocument->lines();
+    const qsizetype lineEnd = lines.lineEnd(place.line);
+    qint64 cells = 1;
+    if (position < lineEnd) {
+        const TextCells::Cluster cluster
+            = TextCells::next(mDocument->bytes().constData() + position, lineEnd - position);
+        cells = cluster.kind == TextCells::Kind::Tab ? TextCells::tabCells(place.column)
+                                                     : cluster.cells;
+    }
+    const QPointF at = gridPoint(place.column, index);
+    const QRect rect(qRound(at.x()), qRound(at.y()), qMax(1, qRound(double(cells) * mAdvance)),
+                     mRowHeight);
+    if (!rect.intersects(viewport()->rect()))
+        return {};
+    return rect;
+}
+
+qsizetype TextArea::positionAt(const QPoint &viewportPoint) const
+{
+    const std::vector<ScreenRow> &rows = screenRows();
+    if (rows.empty())
+        return 0;
+    const int index = viewportPoint.y() < 0 ? 0 : viewportPoint.y() / mRowHeight;
+    if (index >= int(rows.size()))
+        return index >= visibleRowCount() ? rows.back().end : rows.back().lineEnd;
+    const double column
+        = qMax(0.0, viewportPoint.x() / mAdvance) + double(mWrapping ? 0 : mLeftColumn);
+    return mLayout.positionAt(rows[size_t(index)].ref, column);
+}
+
+qsizetype TextArea::firstVisiblePosition() const
+{
+    const std::vector<ScreenRow> &rows = screenRows();
+    return rows.empty() ? 0 : rows.front().start;
+}
+
+qsizetype TextArea::endVisiblePosition() const
+{
+    const std::vector<ScreenRow> &rows = screenRows();
+    if (rows.empty())
+        return 0;
+    const size_t shown = qMin(rows.size(), size_t(visibleRowCount()) + 1);
+    return rows[shown - 1].end;
+}
