@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -234,11 +235,66 @@ private:
     QByteArray mPath;
 };
 
+// Fills `into` with what `query(buffer, size)` gives, asking first for the size and again
+// should the answer have grown in between. Returns 0 or errno.
+template<typename Query> int queryWhole(QByteArray &into, Query query)
+{
+    for (;;) {
+        const ssize_t size = query(nullptr, 0);
+        if (size < 0)
+            return errno;
+        into.resize(qsizetype(size));
+        if (size == 0)
+            return 0;
+        const ssize_t got = query(into.data(), size_t(size));
+        if (got >= 0) {
+            into.resize(qsizetype(got));
+            return 0;
+        }
+        if (errno != ERANGE)
+            return errno;
+    }
+}
+
+// An attribute that the file system does not hold, that the saver may not set, or that went
+// away while it was copied is left out: the saved bytes matter more than it.
+bool attributeMayBeLeftOut(int error)
+{
+    return error == ENOTSUP || error == EPERM || error == EACCES || error == ENODATA;
+}
+
+// Gives the new file the old one's extended attributes, and with them its access control list
+// (Linux keeps it as the attribute "system.posix_acl_access"): a new file starts without them.
+// Returns 0 or errno.
+int copyAttributes(const QByteArray &from, int to)
+{
+    QByteArray names;
+    int error = queryWhole(names, [&](char *into, size_t size) {
+        return ::listxattr(from.constData(), into, size);
+    });
+    if (error)
+        return attributeMayBeLeftOut(error) ? 0 : error;
+    QByteArray value;
+    for (const QByteArray &name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        error = queryWhole(value, [&](char *into, size_t size) {
+            return ::getxattr(from.constData(), name.constData(), into, size);
+        });
+        if (!error && ::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0) != 0)
+            error = errno;
+        if (error && !attributeMayBeLeftOut(error))
+            return error;
+    }
+    return 0;
+}
+
 enum class Replaced { Done, Failed, WriteInPlace };
 
 // Writes a new file beside the target and renames it into place only once every byte is on
 // disk: until that moment the old file stays whole, whatever fails. The new file takes the
-// old one's permission bits and owner; a new name gets 0666 less the umask, as any new file.
+// old one's permission bits, owner and extended attributes; a new name gets 0666 less the
+// umask, as any new file.
 Replaced replaceThroughTemporary(const SaveTarget &target, const QByteArray &bytes, QString &reason)
 {
     TemporaryFile temporary;
@@ -260,11 +316,15 @@ Replaced replaceThroughTemporary(const SaveTarget &target, const QByteArray &byt
             = created.st_uid == target.status.st_uid && created.st_gid == target.status.st_gid;
         // A file the saver may write but not own (another user's, shared through its
         // group) must not change hands by being saved.
-        if (!sameOwner && ::fchown(temporary.fd(), target.status.st_uid, target.status.st_gid) != 0
-            && ::faccessat(AT_FDCWD, target.native.constData(), W_OK, AT_EACCESS) == 0)
+        if (!sameOwner && ::fchown(temporary.fd(), target.status.st_uid, target.status.st_gid) != 0)
             return Replaced::WriteInPlace;
-        if (::fchmod(temporary.fd(), target.status.st_mode & 07777) != 0) {
-            reason = systemReason(errno);
+        // The bits first: an access control list, copied with the attributes, sets the group
+        // bits as it did on the old file.
+        int error = ::fchmod(temporary.fd(), target.status.st_mode & 07777) == 0 ? 0 : errno;
+        if (!error)
+            error = copyAttributes(target.native, temporary.fd());
+        if (error) {
+            reason = systemReason(error);
             return Replaced::Failed;
         }
     }
@@ -391,6 +451,13 @@ FileWriteResult FileAccess::WriteWholeFile(const QString &path, const QByteArray
             return result;
         }
         target.exists = true;
+        // The folder alone would let a new file take the name: a file that its owner made
+        // read-only, or that the saver was never given, must stay as it is. (Root may write
+        // it, as the system lets root write any file.)
+        if (::faccessat(AT_FDCWD, target.native.constData(), W_OK, AT_EACCESS) != 0) {
+            result.error = writeError(path, systemReason(errno));
+            return result;
+        }
     } else if (errno != ENOENT) {
         result.error = writeError(path, systemReason(errno));
         return result;

@@ -32,6 +32,9 @@ public:
     // cannot take the name (the file has other hard links, or its folder takes no new file
     // while the file itself is writable), the file is rewritten in place instead. A symbolic
     // link is followed and stays a link. Only a regular file is replaced: a folder, pipe or
-    // device is refused. No temporary file is left behind.
+    // device is refused, and so is a file the saver may not write, even where its folder
+    // would take a new file. The new file keeps the old one's extended attributes, its access
+    // control list among them, as far as the file system and the saver's rights allow. No
+    // temporary file is left behind.
     static FileWriteResult WriteWholeFile(const QString &path, const QByteArray &bytes);
 };

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -110,6 +111,42 @@ template<typename Work> int asUnprivileged(Work work)
         return -1;
     const int code = WEXITSTATUS(status);
     return code == 2 ? -1 : code;
+}
+
+// The value of an extended attribute of `path`, or empty with errno set.
+QByteArray attribute(const QString &path, const char *name)
+{
+    QByteArray value(4096, Qt::Uninitialized);
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, value.data(),
+                                    size_t(value.size()));
+    value.resize(size < 0 ? 0 : qsizetype(size));
+    return value;
+}
+
+// An access control list as Linux stores it in "system.posix_acl_access": version 2, then
+// (tag, permissions, id) entries in the order of their tags. This one: owner rw-, user 4242
+// r--, owning group r--, mask r--, others ---.
+QByteArray accessControlList()
+{
+    QByteArray value;
+    const auto put = [&](auto number) {
+        for (size_t shift = 0; shift < 8 * sizeof(number); shift += 8)
+            value.append(char((number >> shift) & 0xFF));
+    };
+    put(quint32(2));
+    constexpr quint32 NoId = 0xFFFFFFFF;
+    const struct {
+        quint16 tag;
+        quint16 permissions;
+        quint32 id;
+    } entries[] = { { 0x01, 6, NoId }, { 0x02, 4, 4242 }, { 0x04, 4, NoId }, { 0x10, 4, NoId },
+                    { 0x20, 0, NoId } };
+    for (const auto &entry : entries) {
+        put(entry.tag);
+        put(entry.permissions);
+        put(entry.id);
+    }
+    return value;
 }
 
 // Mounts made for one test, undone in reverse order when it ends.
@@ -366,11 +403,13 @@ private slots:
         QTest::newRow("0755") << 0755;
         QTest::newRow("0600") << 0600;
         QTest::newRow("0604") << 0604;
-        QTest::newRow("0444, read-only") << 0444;
+        QTest::newRow("0444, read-only, saved by root") << 0444;
     }
     void saveKeepsThePermissionBits()
     {
         QFETCH(int, mode);
+        if (!(mode & 0200) && ::geteuid() != 0)
+            QSKIP("only root may replace a file without write permission");
         const QTemporaryDir own;
         QVERIFY(own.isValid());
         const QString path = own.filePath(QStringLiteral("script.sh"));
@@ -434,17 +473,21 @@ private slots:
                  QStringList { QStringLiteral("data.txt") });
     }
 
-    // A folder that takes no new file: a writable file in it is rewritten in place, a
-    // read-only one is refused with the reason, and neither leaves anything behind.
-    void saveInAFolderThatTakesNoNewFile_data()
+    // A folder that takes no new file: a writable file in it is rewritten in place. A
+    // read-only file is refused with the reason, also where its folder would take a new file
+    // in its place. None of them leaves anything behind.
+    void saveWhereTheFileOrItsFolderIsReadOnly_data()
     {
+        QTest::addColumn<int>("folderMode");
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("writable file") << 0666 << true;
-        QTest::newRow("read-only file") << 0444 << false;
+        QTest::newRow("writable file, read-only folder") << 0555 << 0666 << true;
+        QTest::newRow("read-only file, read-only folder") << 0555 << 0444 << false;
+        QTest::newRow("read-only file, writable folder") << 0777 << 0444 << false;
     }
-    void saveInAFolderThatTakesNoNewFile()
+    void saveWhereTheFileOrItsFolderIsReadOnly()
     {
+        QFETCH(int, folderMode);
         QFETCH(int, mode);
         QFETCH(bool, saved);
         QTemporaryDir own;
@@ -454,8 +497,8 @@ private slots:
         QVERIFY(writeRaw(path, old));
         QVERIFY(setMode(path, mode_t(mode)));
         const struct stat before = statusOf(path);
-        // Open to pass through (the unprivileged user must reach the file), closed to writing.
-        QVERIFY(setMode(own.path(), 0555));
+        // Open to pass through for the unprivileged user, who must reach the file.
+        QVERIFY(setMode(own.path(), mode_t(folderMode)));
 
         const QByteArray bytes = "edited\n";
         const int verdict = asUnprivileged([&] {
@@ -463,7 +506,8 @@ private slots:
             const bool expected = result.ok == saved
                 && (saved || result.error.contains(QStringLiteral("Permission denied")));
             if (!expected)
-                std::fprintf(stderr, "unexpected: %s\n", qPrintable(result.error));
+                std::fprintf(stderr, "unexpected: %s\n",
+                             result.ok ? "saved" : qPrintable(result.error));
             return expected;
         });
         QVERIFY(setMode(own.path(), 0700));
@@ -475,6 +519,62 @@ private slots:
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_mode & 07777, mode_t(mode));
         QCOMPARE(entriesOf(own.path()), QStringList { QStringLiteral("notes.txt") });
+    }
+
+    // A new file takes the old one's place with the old one's extended attributes: a user
+    // attribute, and an access control list (where the file system holds them).
+    void saveKeepsTheExtendedAttributes_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("user attribute") << QByteArray("user.origin") << QByteArray("camera 2");
+        QTest::newRow("access control list")
+            << QByteArray("system.posix_acl_access") << accessControlList();
+    }
+    void saveKeepsTheExtendedAttributes()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, value);
+        QTemporaryDir own;
+        QVERIFY(own.isValid());
+        const QString path = own.filePath(QStringLiteral("photo.txt"));
+        QVERIFY(writeRaw(path, "old"));
+        QVERIFY(setMode(path, 0640));
+        const QByteArray native = QFile::encodeName(path);
+        if (::setxattr(native.constData(), name.constData(), value.constData(),
+                       size_t(value.size()), 0)
+            != 0) {
+            if (errno == ENOTSUP)
+                QSKIP(qPrintable(QStringLiteral("the file system here refuses the attribute %1")
+                                     .arg(QString::fromLatin1(name))));
+            QFAIL(qPrintable(qt_error_string(errno)));
+        }
+        // As the file system keeps it, to compare with.
+        const QByteArray kept = attribute(path, name.constData());
+        QVERIFY(!kept.isEmpty());
+        // Saved by its owner as an ordinary user, who may set all of these.
+        if (::geteuid() == 0) {
+            QVERIFY(::chown(native.constData(), Nobody, Nobody) == 0);
+            QVERIFY(setMode(own.path(), 0777));
+        }
+        const struct stat before = statusOf(path);
+
+        const int verdict = asUnprivileged([&] {
+            const FileWriteResult result = FileAccess::WriteWholeFile(path, "new");
+            if (!result.ok)
+                std::fprintf(stderr, "the save failed: %s\n", qPrintable(result.error));
+            return result.ok;
+        });
+        QVERIFY(setMode(own.path(), 0700));
+        if (verdict < 0)
+            QSKIP("no unprivileged user to save as (root without setuid here)");
+        QCOMPARE(verdict, 1);
+        QCOMPARE(readRaw(path), QByteArray("new"));
+        const struct stat after = statusOf(path);
+        QVERIFY(after.st_ino != before.st_ino); // through a new file
+        QCOMPARE(attribute(path, name.constData()).toHex(), kept.toHex());
+        QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+        QCOMPARE(entriesOf(own.path()), QStringList { QStringLiteral("photo.txt") });
     }
 
     // A file that stays writable in a read-only file system (it is mounted there from a

@@ -137,6 +137,9 @@ private slots:
         // Python: b"A\xe0\x80\xafB".decode("utf-8", "replace").encode("utf-16-be")
         QTest::newRow("utf16be overlong three bytes")
             << hex("41E080AF42") << Utf16BE << hex("0041FFFDFFFDFFFD0042") << qsizetype(3);
+        // The same above U+007F: E0 82 80 would be U+0080, which takes two bytes.
+        QTest::newRow("utf16be overlong three bytes above U+007F")
+            << hex("41E0828042") << Utf16BE << hex("0041FFFDFFFDFFFD0042") << qsizetype(3);
         QTest::newRow("utf16be truncated at end")
             << hex("41E282") << Utf16BE << hex("0041FFFD") << qsizetype(1);
         QTest::newRow("utf16be interrupted")
