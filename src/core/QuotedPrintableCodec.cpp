@@ -4,8 +4,13 @@
 #include "LargeAllocation.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -33,6 +38,29 @@ constexpr const auto &hexTable = HexDigits::Values;
 inline bool lineEndsAt(const unsigned char *p, const unsigned char *end)
 {
     return p == end || *p == '\n' || (*p == '\r' && end - p >= 2 && p[1] == '\n');
+}
+
+// Reads what starts with the "=" at p: an escape, a soft line break, or a stray "=" kept as it
+// is. Returns where the text goes on.
+inline const unsigned char *takeEquals(const unsigned char *p, const unsigned char *end, char *&out)
+{
+    if (end - p >= 3) {
+        const uint8_t high = hexTable[p[1]];
+        const uint8_t low = hexTable[p[2]];
+        if (high != notHex && low != notHex) {
+            *out++ = char((high << 4) | low);
+            return p + 3;
+        }
+    }
+    const unsigned char *q = p + 1;
+    while (q != end && (*q == ' ' || *q == '\t'))
+        ++q;
+    if (q != end && *q == '\n')
+        return q + 1;
+    if (end - q >= 2 && q[0] == '\r' && q[1] == '\n')
+        return q + 2;
+    *out++ = '=';
+    return p + 1;
 }
 
 } // namespace
@@ -118,6 +146,26 @@ DecodeResult QuotedPrintableCodec::decode(QByteArrayView text)
     char *const outBegin = result.bytes.data();
     char *out = outBegin;
 
+#if defined(__x86_64__)
+    // Sixteen bytes are looked at a time and stored whole; only those before the first "=" count.
+    // The output never runs ahead of the input, so the store stays inside the output while the
+    // load stays inside the input.
+    const __m128i equalsSign = _mm_set1_epi8('=');
+    while (end - p >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, equalsSign)));
+        if (mask == 0) {
+            p += 16;
+            out += 16;
+            continue;
+        }
+        const int run = std::countr_zero(mask);
+        p += run;
+        out += run;
+        p = takeEquals(p, end, out);
+    }
+#endif
     while (p != end) {
         const auto *equals
             = static_cast<const unsigned char *>(std::memchr(p, '=', size_t(end - p)));
@@ -126,26 +174,8 @@ DecodeResult QuotedPrintableCodec::decode(QByteArrayView text)
         std::memcpy(out, p, size_t(equals - p));
         out += equals - p;
         p = equals;
-        if (p == end)
-            break;
-
-        // p is at "=": an escape, a soft line break, or a stray "=" kept as it is.
-        if (end - p >= 3 && hexTable[p[1]] != notHex && hexTable[p[2]] != notHex) {
-            *out++ = char((hexTable[p[1]] << 4) | hexTable[p[2]]);
-            p += 3;
-            continue;
-        }
-        const unsigned char *q = p + 1;
-        while (q != end && (*q == ' ' || *q == '\t'))
-            ++q;
-        if (q != end && *q == '\n') {
-            p = q + 1;
-        } else if (end - q >= 2 && q[0] == '\r' && q[1] == '\n') {
-            p = q + 2;
-        } else {
-            *out++ = '=';
-            ++p;
-        }
+        if (p != end)
+            p = takeEquals(p, end, out);
     }
     result.bytes.truncate(out - outBegin);
     return result;
