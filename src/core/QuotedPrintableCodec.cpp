@@ -63,6 +63,33 @@ inline const unsigned char *takeEquals(const unsigned char *p, const unsigned ch
     return p + 1;
 }
 
+#if defined(__x86_64__)
+constexpr qsizetype Window = 64;
+
+// One bit for each "=" among the 64 bytes at p.
+inline quint64 equalsSigns(const unsigned char *p)
+{
+    const __m128i equals = _mm_set1_epi8('=');
+    quint64 signs = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+        signs |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, equals)))) << (16 * i);
+    }
+    return signs;
+}
+
+// Copies n bytes, at most 64, 16 at a time: up to 16 bytes beyond n are read and written.
+inline void copyRun(char *out, const unsigned char *from, qsizetype n)
+{
+    qsizetype k = 0;
+    do {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + k)));
+        k += 16;
+    } while (k < n);
+}
+#endif
+
 } // namespace
 
 QByteArray QuotedPrintableCodec::encode(QByteArrayView bytes)
@@ -147,23 +174,35 @@ DecodeResult QuotedPrintableCodec::decode(QByteArrayView text)
     char *out = outBegin;
 
 #if defined(__x86_64__)
-    // Sixteen bytes are looked at a time and stored whole; only those before the first "=" count.
-    // The output never runs ahead of the input, so the store stays inside the output while the
-    // load stays inside the input.
-    const __m128i equalsSign = _mm_set1_epi8('=');
-    while (end - p >= 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
-        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, equalsSign)));
-        if (mask == 0) {
-            p += 16;
-            out += 16;
-            continue;
+    // The "=" signs of 64 bytes are found at once; the runs between them are copied 16 bytes at
+    // a time, the escapes read in between. The copies read and write up to 16 bytes beyond the
+    // window, which the input holds, and the output too, as it never runs ahead of the input.
+    while (end - p >= Window + 16) {
+        quint64 signs = equalsSigns(p);
+        qsizetype taken = 0; // bytes of the window read so far
+        while (signs) {
+            const int sign = std::countr_zero(signs);
+            copyRun(out, p + taken, sign - taken);
+            out += sign - taken;
+            const unsigned char *const q = p + sign;
+            const uint8_t high = hexTable[q[1]];
+            const uint8_t low = hexTable[q[2]];
+            if (((high | low) & 0xF0) == 0) {
+                *out++ = char((high << 4) | low);
+                taken = sign + 3;
+                // Hex digits are no "=" signs: only the one just read is passed.
+                signs &= signs - 1;
+                continue;
+            }
+            taken = takeEquals(q, end, out) - p;
+            signs = taken >= Window ? 0 : signs & (~quint64(0) << taken);
         }
-        const int run = std::countr_zero(mask);
-        p += run;
-        out += run;
-        p = takeEquals(p, end, out);
+        if (taken < Window) {
+            copyRun(out, p + taken, Window - taken);
+            out += Window - taken;
+            taken = Window;
+        }
+        p += taken;
     }
 #endif
     while (p != end) {

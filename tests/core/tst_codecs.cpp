@@ -524,14 +524,15 @@ void TestCodecs::quotedDecodeAtEveryOffset_data()
     quotedDecode_data();
 }
 
-// The decoder reads 16 bytes at a time: each case behind plain text of every length up to two
-// such reads and more, and before plain text, so that its "=" sequences cross every edge.
+// The decoder looks for "=" in 64 bytes at a time and copies 16 at a time: each case behind
+// plain text of every length past one such window, and before plain text of several lengths,
+// so that its "=" sequences cross every edge, also the end of the data.
 void TestCodecs::quotedDecodeAtEveryOffset()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, bytes);
-    for (qsizetype at = 0; at <= 40; ++at) {
-        for (qsizetype after : { 0, 1, 14, 15, 16, 40 }) {
+    for (qsizetype at = 0; at <= 72; ++at) {
+        for (qsizetype after : { 0, 1, 14, 15, 16, 40, 64, 80 }) {
             const QByteArray before(at, 'x');
             const QByteArray behind(after, 'y');
             const QByteArray input = before + text + behind;
