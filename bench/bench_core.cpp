@@ -1,5 +1,6 @@
 // Throughput of the core's codecs and digests on one large random buffer, set against the
-// command-line tools a user would reach for instead, and the peak memory each operation needs.
+// command-line tools a user would reach for instead (against the least ratio to them where one
+// is set), and the peak memory each operation needs.
 //
 // Usage: bench_core [MiB] [runs]   (defaults: 256 MiB, best of 3 runs)
 
@@ -195,6 +196,7 @@ struct Operation
     std::vector<std::string> peer; // empty: no peer
     std::string peerInput;
     qsizetype peerInputSize = 0; // when the peer gets less than the whole input
+    double budget = 0; // the ratio to the peer that ours must reach at least; 0: none
 };
 
 struct Outcome
@@ -321,7 +323,9 @@ int main(int argc, char **argv)
           quoted.size(),
           decoder(&QuotedPrintableCodec::decode, quoted),
           { "python3", "-c", python("binascii.a2b_qp(data)"), quotedFile },
-          quotedFile },
+          quotedFile,
+          0,
+          2 },
         { "url encode",
           size,
           encoder(&UrlCodec::encode),
@@ -365,11 +369,16 @@ int main(int argc, char **argv)
               return qsizetype(0);
           },
           { "iconv", "-f", "UTF-8", "-t", "UTF-8" },
-          textFile },
+          textFile,
+          0,
+          4 },
     };
 
     std::optional<Outcome> worst;
     std::vector<std::string> overBudget;
+    const auto budgets = std::count_if(operations.begin(), operations.end(),
+                                       [](const Operation &op) { return op.budget > 0; });
+    int budgetsMet = 0;
     for (const Operation &op : operations) {
         double best = 1e300;
         qsizetype outputSize = 0;
@@ -404,7 +413,13 @@ int main(int argc, char **argv)
                 else
                     std::snprintf(buffer, sizeof buffer, "%.0f MB/s", peer);
                 peerText = buffer;
-                std::snprintf(buffer, sizeof buffer, "%.2f", ratio);
+                if (op.budget > 0) {
+                    std::snprintf(buffer, sizeof buffer, "%.2f (budget %g)%s", ratio, op.budget,
+                                  ratio >= op.budget ? "" : " BELOW BUDGET");
+                    budgetsMet += ratio >= op.budget ? 1 : 0;
+                } else {
+                    std::snprintf(buffer, sizeof buffer, "%.2f", ratio);
+                }
                 ratioText = buffer;
                 if (!worst || ratio < worst->ratio)
                     worst = Outcome { op.name, ratio };
@@ -435,6 +450,8 @@ int main(int argc, char **argv)
                     worst->name.c_str(),
                     overBudget.empty() ? "within input + output + 16 MiB for every operation"
                                        : "over budget for some operations");
+    if (budgets > 0)
+        std::printf("ratio budgets met: %d of %d\n", budgetsMet, int(budgets));
     for (const std::string &name :
          { dataFile, base64File, hexFile, quotedFile, urlFile, urlPrefixFile, textFile })
         unlink(name.c_str());

@@ -1,11 +1,13 @@
 // Encoding recognition and conversion on arbitrary bytes: loading and saving in the recognised
-// encoding changes nothing, the recogniser's choice follows its order of tests, and text
-// converted to any encoding and back is the same text wherever nothing had to be replaced.
+// encoding changes nothing, the recogniser's choice follows its order of tests, text converted
+// to any encoding and back is the same text wherever nothing had to be replaced, and the vector
+// checks of UTF-8 answer as the byte-at-a-time reading does.
 #include "FuzzCheck.h"
 
 #include "core/EncodingRecognizer.h"
 #include "core/TextConverter.h"
 #include "core/TextEncoding.h"
+#include "core/Utf8Validator.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -67,6 +69,24 @@ bool isAnsi(QByteArrayView bytes)
             return false;
     }
     return true;
+}
+
+// Every level this processor runs, held against the scalar reading and Qt's: the same verdict,
+// and what the vector check clears alone is whole well-formed characters, all of valid data.
+void checkUtf8Levels(QByteArrayView bytes)
+{
+    using Level = Utf8Validator::Level;
+    const bool plain = Utf8Validator::isValid(bytes, Level::Scalar);
+    FUZZ_CHECK(plain == bytes.isValidUtf8());
+    for (Level level : { Level::Sse41, Level::Avx2 }) {
+        if (!Utf8Validator::supports(level))
+            continue;
+        FUZZ_CHECK(Utf8Validator::isValid(bytes, level) == plain);
+        const qsizetype cleared = Utf8Validator::clearedPrefix(bytes, level);
+        FUZZ_CHECK(cleared >= 0 && cleared <= bytes.size());
+        FUZZ_CHECK(Utf8Validator::isValid(bytes.first(cleared), Level::Scalar));
+        FUZZ_CHECK(!plain || cleared == bytes.size());
+    }
 }
 
 void checkRecognized(const QByteArray &bytes)
@@ -132,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Raw data, not a copy: reading past the end is caught by the sanitizer.
     const QByteArray bytes
         = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    checkUtf8Levels(bytes);
     checkRecognized(bytes);
     checkConverted(bytes);
     return 0;

@@ -1,6 +1,6 @@
 #include "EncodingRecognizer.h"
 
-#include "Utf8Scanner.h"
+#include "Utf8Validator.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,8 +10,9 @@ namespace {
 using Kind = TextEncoding::Kind;
 using Order = TextEncoding::ByteOrder;
 
-// All tests read one cache-sized piece of the data before any moves on to the next, so large
-// data comes from memory once. A multiple of 4, so no UTF-16 or UTF-32 unit is ever split.
+// The tests after UTF-8 read one cache-sized piece of the data before any moves on to the next,
+// so large data comes from memory once more at most. A multiple of 4, so no UTF-16 or UTF-32
+// unit is ever split.
 constexpr qsizetype ChunkSize = 64 * 1024;
 
 constexpr quint64 Ones = 0x0101010101010101ull;
@@ -65,36 +66,6 @@ struct Piece
     qsizetype size;
     bool ascii; // no byte above 0x7F
     bool surrogateBytes; // some byte 0xD8 to 0xDF, the high byte of a UTF-16 surrogate
-};
-
-struct Utf8Test
-{
-    Utf8Scanner scanner;
-    bool alive = true;
-
-    void feed(const Piece &piece)
-    {
-        if (piece.ascii && scanner.atBoundary())
-            return;
-        const uchar *p = piece.data;
-        const uchar *const end = p + piece.size;
-        while (p < end) {
-            if (scanner.atBoundary()) {
-                while (end - p >= 8 && !(load64(p) & Highs))
-                    p += 8;
-                while (p < end && *p < 0x80)
-                    ++p;
-                if (p == end)
-                    return;
-            }
-            const Utf8Scanner::Step step = scanner.feed(*p++);
-            if (step == Utf8Scanner::Step::InvalidByte || step == Utf8Scanner::Step::Interrupted) {
-                alive = false;
-                return;
-            }
-        }
-    }
-    bool valid() const { return alive && scanner.atBoundary(); }
 };
 
 struct Utf16Test
@@ -208,8 +179,12 @@ bool startsWith(QByteArrayView bytes, std::initializer_list<uchar> mark)
 
 TextEncoding EncodingRecognizer::Recognize(QByteArrayView bytes)
 {
+    // Nearly all text is UTF-8, and the UTF-8 test alone runs at memory speed: it goes first,
+    // over the whole data, and the others run only when it fails.
+    if (Utf8Validator::isValid(bytes))
+        return TextEncoding(Kind::Utf8);
+
     const qsizetype size = bytes.size();
-    Utf8Test utf8;
     Utf16Test utf16be { true, size % 2 == 0 };
     Utf16Test utf16le { false, size % 2 == 0 };
     Utf32Test utf32be { true, size % 4 == 0 };
@@ -220,15 +195,13 @@ TextEncoding EncodingRecognizer::Recognize(QByteArrayView bytes)
     // byte order is tested once and serves both rows.
     const auto *data = reinterpret_cast<const uchar *>(bytes.data());
     for (qsizetype offset = 0; offset < size; offset += ChunkSize) {
-        const bool anyAlive = utf8.alive || utf16be.alive || utf16le.alive || utf32be.alive
-            || utf32le.alive || ansi.alive;
+        const bool anyAlive
+            = utf16be.alive || utf16le.alive || utf32be.alive || utf32le.alive || ansi.alive;
         if (!anyAlive)
             break;
         Piece piece { data + offset, std::min(ChunkSize, size - offset), false, false };
         piece.ascii = allAscii(piece.data, piece.size);
         piece.surrogateBytes = !piece.ascii && anyByteMatching(piece.data, piece.size, 0xF8, 0xD8);
-        if (utf8.alive)
-            utf8.feed(piece);
         if (utf16be.alive)
             utf16be.feed(piece);
         if (utf16le.alive)
@@ -241,8 +214,6 @@ TextEncoding EncodingRecognizer::Recognize(QByteArrayView bytes)
             ansi.feed(piece);
     }
 
-    if (utf8.valid())
-        return TextEncoding(Kind::Utf8);
     // UTF-16 can read nearly any even number of bytes, a UTF-32 file included (its zero bytes
     // become U+0000 characters). Valid UTF-32 behind a UTF-32 mark is therefore not taken as
     // UTF-16, or a UTF-32 file could never be recognised as such.

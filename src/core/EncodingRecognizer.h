@@ -12,6 +12,7 @@ class EncodingRecognizer
 {
 public:
     // The result carries the byte order of the mark when there is one, else that of the test
-    // that accepted the bytes. The data is read once, however many tests are still open.
+    // that accepted the bytes. The data is read once for UTF-8 and, when that fails, once more
+    // for all the other tests together.
     static TextEncoding Recognize(QByteArrayView bytes);
 };

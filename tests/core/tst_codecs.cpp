@@ -95,6 +95,8 @@ private slots:
     void quotedEncodeLineShape();
     void quotedDecode_data();
     void quotedDecode();
+    void quotedDecodeAtEveryOffset_data();
+    void quotedDecodeAtEveryOffset();
 
     void urlEncode_data();
     void urlEncode();
@@ -515,6 +517,30 @@ void TestCodecs::quotedDecode()
     const DecodeResult result = QuotedPrintableCodec::decode(text);
     QVERIFY(result.ok());
     QCOMPARE(result.bytes, bytes);
+}
+
+void TestCodecs::quotedDecodeAtEveryOffset_data()
+{
+    quotedDecode_data();
+}
+
+// The decoder looks for "=" in 64 bytes at a time and copies 16 at a time: each case behind
+// plain text of every length past one such window, and before plain text of several lengths,
+// so that its "=" sequences cross every edge, also the end of the data.
+void TestCodecs::quotedDecodeAtEveryOffset()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, bytes);
+    for (qsizetype at = 0; at <= 72; ++at) {
+        for (qsizetype after : { 0, 1, 14, 15, 16, 40, 64, 80 }) {
+            const QByteArray before(at, 'x');
+            const QByteArray behind(after, 'y');
+            const QByteArray input = before + text + behind;
+            const DecodeResult result = QuotedPrintableCodec::decode(input);
+            QVERIFY(result.ok());
+            QCOMPARE(result.bytes, QByteArray(before + bytes + behind));
+        }
+    }
 }
 
 void TestCodecs::urlEncode_data()
