@@ -310,23 +310,26 @@ void TextArea::edit(qsizetype from, qsizetype to, QByteArrayView text, TextDocum
         mRectangular = false;
         viewport()->update();
         if (text.isEmpty()) {
-            // Cutting or deleting a rectangle removes its piece of each line, last line first
-            // so that the earlier pieces keep their places.
+            // Cutting or deleting a rectangle removes its piece of each line: one edit from the
+            // first piece to the last that keeps what lies between them, so that one undo
+            // step brings the whole rectangle back.
             const TextLayoutModel::Place a = mLayout.place(mAnchor);
             const TextLayoutModel::Place c = mLayout.place(mCaret);
             const double left = double(qMin(a.column, c.column));
             const double right = double(qMax(a.column, c.column));
-            qsizetype caret = mCaret;
-            mOwnEdit = true;
-            for (qsizetype line = qMax(a.line, c.line); line >= qMin(a.line, c.line); --line) {
-                const qsizetype start = mLayout.positionAt({ line, 0 }, left);
-                const qsizetype end = mLayout.positionAt({ line, 0 }, right);
-                if (end > start)
-                    mDocument->replace(start, end - start, {}, kind);
-                caret = start;
+            const qsizetype first = qMin(a.line, c.line);
+            const qsizetype start = mLayout.positionAt({ first, 0 }, left);
+            qsizetype pieceEnd = mLayout.positionAt({ first, 0 }, right);
+            QByteArray kept;
+            for (qsizetype line = first + 1; line <= qMax(a.line, c.line); ++line) {
+                const qsizetype pieceStart = mLayout.positionAt({ line, 0 }, left);
+                kept += QByteArrayView(mDocument->bytes()).sliced(pieceEnd, pieceStart - pieceEnd);
+                pieceEnd = mLayout.positionAt({ line, 0 }, right);
             }
+            mOwnEdit = true;
+            mDocument->replace(start, pieceEnd - start, kept, kind);
             mOwnEdit = false;
-            applySelection(caret, caret, false);
+            applySelection(start, start, false);
             ensureCaretVisible();
             return;
         }
@@ -356,7 +359,7 @@ void TextArea::deleteSelectionOr(qsizetype from, qsizetype to)
 {
     if (mReadOnly)
         return;
-    if (hasSelectedText() && !mRectangular)
+    if (hasSelectedText())
         edit(qMin(mAnchor, mCaret), qMax(mAnchor, mCaret), {}, TextDocument::EditKind::Deleting);
     else if (from != to)
         edit(qMin(from, to), qMax(from, to), {}, TextDocument::EditKind::Deleting);
@@ -374,10 +377,14 @@ void TextArea::onDocumentChanged(qsizetype position, qsizetype removed, qsizetyp
                 return position;
             return p;
         };
+        const auto moved = [&](qsizetype p) {
+            return TextNavigation::outsideLineBreak(
+                mDocument->bytes(), std::clamp<qsizetype>(shift(p), 0, mDocument->size()));
+        };
         const qsizetype caret = mCaret;
         const qsizetype anchor = mAnchor;
-        mAnchor = std::clamp<qsizetype>(shift(mAnchor), 0, mDocument->size());
-        mCaret = std::clamp<qsizetype>(shift(mCaret), 0, mDocument->size());
+        mAnchor = moved(mAnchor);
+        mCaret = moved(mCaret);
         if (mCaret != caret)
             emit cursorPositionChanged();
         if (mCaret != caret || mAnchor != anchor)

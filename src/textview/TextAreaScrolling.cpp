@@ -284,3 +284,25 @@ qsizetype TextArea::endVisiblePosition() const
     const size_t shown = qMin(rows.size(), size_t(visibleRowCount()) + 1);
     return rows[shown - 1].end;
 }
+
+TextArea::ViewPlace TextArea::viewPlace() const
+{
+    return { mAnchor, mCaret, mRectangular, firstVisiblePosition() };
+}
+
+void TextArea::setViewPlace(const ViewPlace &place)
+{
+    mRectangular = false;
+    applySelection(place.anchor, place.caret, false);
+    mRectangular = place.rectangular;
+    const TextLayoutModel::Place first
+        = mLayout.place(std::clamp<qsizetype>(place.firstVisible, 0, mDocument->size()));
+    mTop = { first.line, first.row };
+    // Sideways, the first character stays in view: from the line's start if it is on the
+    // first screen of columns, else at the left edge.
+    mLeftColumn = mWrapping || first.column < visibleColumnCount() ? 0 : first.column;
+    clampTop();
+    invalidateScreen();
+    updateScrollBars();
+    viewport()->update();
+}
