@@ -120,7 +120,7 @@ void TextArea::setBytes(const QByteArray &utf8)
     mTop = {};
     mLeftColumn = 0;
     mPreedit.clear();
-    applySelection(0, 0, false);
+    setPlainSelection(0, 0);
     updateScrollBars();
 }
 
@@ -163,7 +163,7 @@ void TextArea::selectEverything()
 
 void TextArea::selectAll()
 {
-    applySelection(0, mDocument->size(), false);
+    setPlainSelection(0, mDocument->size());
 }
 
 void TextArea::setWrapping(bool on)
@@ -191,7 +191,7 @@ void TextArea::takeDocumentFrom(TextArea *source)
     source->attachDocument(new TextDocument(source));
     source->mTop = {};
     source->mLeftColumn = 0;
-    source->applySelection(0, 0, false);
+    source->setPlainSelection(0, 0);
     source->updateScrollBars();
     attachDocument(moved);
     mLayout.setKnownLongestLineBytes(longest);
@@ -199,7 +199,7 @@ void TextArea::takeDocumentFrom(TextArea *source)
     // As with a text set from code, the area shows the text from its start.
     mTop = {};
     mLeftColumn = 0;
-    applySelection(0, 0, false);
+    setPlainSelection(0, 0);
     updateScrollBars();
     emit source->documentReplaced();
     emit documentReplaced();
@@ -214,7 +214,7 @@ void TextArea::resetDocument()
     mTop = {};
     mLeftColumn = 0;
     mPreedit.clear();
-    applySelection(0, 0, false);
+    setPlainSelection(0, 0);
     updateScrollBars();
     emit documentReplaced();
 }
@@ -251,7 +251,7 @@ void TextArea::restoreAfterHistory(const TextDocument::Range &range)
 {
     // Undo and redo are the user's edits. As in Qt's own text edits, the caret goes to the end
     // of what they touched, with nothing selected, so that typing on inserts there.
-    applySelection(range.end, range.end, false);
+    setPlainSelection(range.end, range.end);
     ensureCaretVisible();
     reportPendingChange();
 }
@@ -326,9 +326,12 @@ void TextArea::edit(qsizetype from, qsizetype to, QByteArrayView text, TextDocum
                 kept += QByteArrayView(mDocument->bytes()).sliced(pieceEnd, pieceStart - pieceEnd);
                 pieceEnd = mLayout.positionAt({ line, 0 }, right);
             }
-            mOwnEdit = true;
-            mDocument->replace(start, pieceEnd - start, kept, kind);
-            mOwnEdit = false;
+            // A rectangle without width removes nothing, and is no edit.
+            if (kept.size() < pieceEnd - start) {
+                mOwnEdit = true;
+                mDocument->replace(start, pieceEnd - start, kept, kind);
+                mOwnEdit = false;
+            }
             applySelection(start, start, false);
             ensureCaretVisible();
             return;

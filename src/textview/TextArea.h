@@ -162,6 +162,8 @@ private:
     void deleteSelectionOr(qsizetype from, qsizetype to);
     void moveCaret(qsizetype position, bool select, bool keepColumn = false);
     void applySelection(qsizetype anchor, qsizetype caret, bool keepColumn);
+    // A selection that is no rectangle, whatever was selected before.
+    void setPlainSelection(qsizetype anchor, qsizetype caret);
     void restoreAfterHistory(const TextDocument::Range &range);
 
     qsizetype verticalMove(qsizetype position, qint64 rows);

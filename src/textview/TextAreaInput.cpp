@@ -140,6 +140,12 @@ void TextArea::applySelection(qsizetype anchor, qsizetype caret, bool keepColumn
         emit this->selectionChanged();
 }
 
+void TextArea::setPlainSelection(qsizetype anchor, qsizetype caret)
+{
+    mRectangular = false;
+    applySelection(anchor, caret, false);
+}
+
 void TextArea::moveCaret(qsizetype position, bool select, bool keepColumn)
 {
     if (!select)

@@ -71,6 +71,8 @@ private slots:
     void inputMethodCommitsFormatCharacters();
     void endStaysOnTheWrappedRow();
     void rectangleCutRemovesIt();
+    void plainSelectionEndsARectangle_data();
+    void plainSelectionEndsARectangle();
     void rectangleDeleteIsOneUndoStep_data();
     void rectangleDeleteIsOneUndoStep();
     void caretNeverInsideCrLf_data();
@@ -211,6 +213,48 @@ void TestTextAreaEdits::rectangleCutRemovesIt()
     QCOMPARE(area->bytes(), QByteArray("abcd\nefgh\n"));
 }
 
+void TestTextAreaEdits::plainSelectionEndsARectangle_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("ctrl+a") << QStringLiteral("ctrl+a") << QByteArray("x");
+    QTest::newRow("select all from the menu") << QStringLiteral("menu") << QByteArray("x");
+    QTest::newRow("text set from code") << QStringLiteral("set") << QByteArray("xbc");
+    QTest::newRow("undo") << QStringLiteral("undo") << QByteArray("abcd\nexgh\n");
+}
+
+void TestTextAreaEdits::plainSelectionEndsARectangle()
+{
+    // After a rectangle, a plain selection is typed over as a whole.
+    QFETCH(QString, then);
+    QFETCH(QByteArray, expected);
+
+    const auto area = focusedArea(QByteArray("abcd\nefgh\n"));
+    if (then == QLatin1String("undo")) {
+        area->setRectangularSelection(1, 7);
+        QTest::keyClick(area.get(), Qt::Key_Delete);
+        area->setRectangularSelection(0, 6);
+        QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(area->caretPosition(), qsizetype(7));
+        QTest::keyClick(area.get(), Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(area->selectedBytes(), QByteArray("f"));
+    } else {
+        area->setRectangularSelection(1, 7);
+        if (then == QLatin1String("ctrl+a")) {
+            QTest::keyClick(area.get(), Qt::Key_A, Qt::ControlModifier);
+        } else if (then == QLatin1String("menu")) {
+            area->selectEverything();
+        } else {
+            area->setBytes(QByteArray("abc"));
+            QTest::keyClick(area.get(), Qt::Key_Right, Qt::ShiftModifier);
+        }
+    }
+    QVERIFY(!area->hasRectangularSelection());
+    QTest::keyClick(area.get(), Qt::Key_X);
+    QCOMPARE(area->bytes(), expected);
+}
+
 void TestTextAreaEdits::rectangleDeleteIsOneUndoStep_data()
 {
     QTest::addColumn<int>("key");
@@ -228,6 +272,7 @@ void TestTextAreaEdits::rectangleDeleteIsOneUndoStep_data()
     // A short line in the middle gives what it has of the rectangle.
     QTest::newRow("short line") << int(Qt::Key_Delete) << QByteArray("abcd\ne\nijkl") << 1 << 10
                                 << QByteArray("ad\ne\nil");
+    QTest::newRow("no width") << int(Qt::Key_Delete) << three << 1 << 11 << three;
     QTest::newRow("CR LF lines") << int(Qt::Key_Delete) << QByteArray("abcd\r\nefgh\r\n") << 1 << 9
                                  << QByteArray("ad\r\neh\r\n");
 }
@@ -245,7 +290,11 @@ void TestTextAreaEdits::rectangleDeleteIsOneUndoStep()
     QSignalSpy changed(area.get(), &TextArea::userTextChanged);
     QTest::keyClick(area.get(), Qt::Key(key));
     QCOMPARE(area->bytes(), expected);
-    QCOMPARE(changed.count(), 1);
+    // Nothing removed is no change and no undo step.
+    QCOMPARE(changed.count(), expected == text ? 0 : 1);
+    QCOMPARE(area->isUndoAvailable(), expected != text);
+    if (expected == text)
+        return;
     QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(area->bytes(), text);
     QVERIFY(!area->isUndoAvailable());
