@@ -432,9 +432,9 @@ void TestContainerTextArea::wrapSwitchKeepsThePlace_data()
 
     const QByteArray lines = manyLines();
     const int deep = int(lines.indexOf("line 22000 "));
-    QTest::newRow("caret 55 percent into the text") << lines << deep + 3 << deep + 3 << false << deep;
-    QTest::newRow("selection over lines")
-        << lines << deep - 200 << deep + 7 << false << deep + 7;
+    QTest::newRow("caret 55 percent into the text")
+        << lines << deep + 3 << deep + 3 << false << deep;
+    QTest::newRow("selection over lines") << lines << deep - 200 << deep + 7 << false << deep + 7;
     QTest::newRow("backward selection") << lines << deep + 7 << deep - 200 << false << deep;
     QTest::newRow("rectangle") << lines << deep - 140 << deep + 7 << true << deep;
     QByteArray longLine = QByteArray(20000, 'x');
@@ -471,9 +471,10 @@ void TestContainerTextArea::wrapSwitchKeepsThePlace()
         QCOMPARE(area->hasRectangularSelection(), rectangular);
         // The row that held the first character on screen is the top row, and shows it.
         const QRect firstRect = area->characterRect(first);
-        QVERIFY2(!firstRect.isEmpty() && firstRect.top() == 0,
-                 qPrintable(QStringLiteral("first %1, now %2").arg(first).arg(
-                     area->firstVisiblePosition())));
+        QVERIFY2(
+            !firstRect.isEmpty() && firstRect.top() == 0,
+            qPrintable(
+                QStringLiteral("first %1, now %2").arg(first).arg(area->firstVisiblePosition())));
         QVERIFY(area->firstVisiblePosition() <= first);
     }
 }

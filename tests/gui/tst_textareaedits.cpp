@@ -45,9 +45,7 @@ class PrimarySelectionSpy
 public:
     PrimarySelectionSpy()
     {
-        PrimarySelection::setTarget([this](QMimeData *offer) {
-            mOffers.emplace_back(offer);
-        });
+        PrimarySelection::setTarget([this](QMimeData *offer) { mOffers.emplace_back(offer); });
     }
     ~PrimarySelectionSpy() { PrimarySelection::setTarget({}); }
     PrimarySelectionSpy(const PrimarySelectionSpy &) = delete;
@@ -108,10 +106,10 @@ void TestTextAreaEdits::typedCharactersAsQtTextEditsTakeThem_data()
     QTest::newRow("next line C1") << QStringLiteral("\u0085") << none << false;
     QTest::newRow("letter with ctrl") << QStringLiteral("x") << int(Qt::ControlModifier) << false;
     QTest::newRow("letter with alt") << QStringLiteral("x") << int(Qt::AltModifier) << false;
-    QTest::newRow("joiner with ctrl") << QStringLiteral("\u200D") << int(Qt::ControlModifier)
-                                      << false;
-    QTest::newRow("private use with alt") << QStringLiteral("\uE000") << int(Qt::AltModifier)
-                                          << false;
+    QTest::newRow("joiner with ctrl")
+        << QStringLiteral("\u200D") << int(Qt::ControlModifier) << false;
+    QTest::newRow("private use with alt")
+        << QStringLiteral("\uE000") << int(Qt::AltModifier) << false;
 }
 
 void TestTextAreaEdits::typedCharactersAsQtTextEditsTakeThem()
@@ -152,8 +150,9 @@ void TestTextAreaEdits::inputMethodCommitsFormatCharacters()
     QInputMethodEvent mark;
     mark.setCommitString(QStringLiteral("\u200F"));
     QApplication::sendEvent(area.get(), &mark);
-    QCOMPARE(area->bytes(), QByteArray("a\xE2\x80\x8D\xE2\x80\x8F"
-                                       "b"));
+    QCOMPARE(area->bytes(),
+             QByteArray("a\xE2\x80\x8D\xE2\x80\x8F"
+                        "b"));
     QCOMPARE(area->caretPosition(), qsizetype(7));
 }
 
@@ -264,11 +263,12 @@ void TestTextAreaEdits::rectangleDeleteIsOneUndoStep_data()
     QTest::addColumn<QByteArray>("expected");
 
     const QByteArray three("abcd\nefgh\nijkl\n");
-    QTest::newRow("delete") << int(Qt::Key_Delete) << three << 1 << 13 << QByteArray("ad\neh\nil\n");
+    QTest::newRow("delete") << int(Qt::Key_Delete) << three << 1 << 13
+                            << QByteArray("ad\neh\nil\n");
     QTest::newRow("backspace") << int(Qt::Key_Backspace) << three << 1 << 13
                                << QByteArray("ad\neh\nil\n");
-    QTest::newRow("dragged upwards") << int(Qt::Key_Delete) << three << 13 << 1
-                                     << QByteArray("ad\neh\nil\n");
+    QTest::newRow("dragged upwards")
+        << int(Qt::Key_Delete) << three << 13 << 1 << QByteArray("ad\neh\nil\n");
     // A short line in the middle gives what it has of the rectangle.
     QTest::newRow("short line") << int(Qt::Key_Delete) << QByteArray("abcd\ne\nijkl") << 1 << 10
                                 << QByteArray("ad\ne\nil");
@@ -313,16 +313,16 @@ void TestTextAreaEdits::caretNeverInsideCrLf_data()
 
     QTest::newRow("delete joins CR and LF")
         << QByteArray("a\rX\nb") << 2 << 2 << QStringLiteral("delete") << QByteArray("a\r\nb") << 3;
-    QTest::newRow("backspace joins CR and LF") << QByteArray("a\rX\nb") << 3 << 3
-                                               << QStringLiteral("backspace")
-                                               << QByteArray("a\r\nb") << 3;
+    QTest::newRow("backspace joins CR and LF")
+        << QByteArray("a\rX\nb") << 3 << 3 << QStringLiteral("backspace") << QByteArray("a\r\nb")
+        << 3;
     QTest::newRow("cut joins CR and LF")
         << QByteArray("a\rXY\nb") << 2 << 4 << QStringLiteral("cut") << QByteArray("a\r\nb") << 3;
     QTest::newRow("paste ends in CR before LF")
         << QByteArray("a\nb") << 1 << 1 << QStringLiteral("paste") << QByteArray("ax\r\nb") << 4;
-    QTest::newRow("redo of that paste") << QByteArray("a\nb") << 1 << 1
-                                        << QStringLiteral("paste, undo, redo")
-                                        << QByteArray("ax\r\nb") << 4;
+    QTest::newRow("redo of that paste")
+        << QByteArray("a\nb") << 1 << 1 << QStringLiteral("paste, undo, redo")
+        << QByteArray("ax\r\nb") << 4;
 }
 
 void TestTextAreaEdits::caretNeverInsideCrLf()
