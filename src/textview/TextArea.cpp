@@ -120,7 +120,7 @@ void TextArea::setBytes(const QByteArray &utf8)
     mTop = {};
     mLeftColumn = 0;
     mPreedit.clear();
-    applySelection(0, 0, false);
+    setPlainSelection(0, 0);
     updateScrollBars();
 }
 
@@ -163,7 +163,7 @@ void TextArea::selectEverything()
 
 void TextArea::selectAll()
 {
-    applySelection(0, mDocument->size(), false);
+    setPlainSelection(0, mDocument->size());
 }
 
 void TextArea::setWrapping(bool on)
@@ -191,7 +191,7 @@ void TextArea::takeDocumentFrom(TextArea *source)
     source->attachDocument(new TextDocument(source));
     source->mTop = {};
     source->mLeftColumn = 0;
-    source->applySelection(0, 0, false);
+    source->setPlainSelection(0, 0);
     source->updateScrollBars();
     attachDocument(moved);
     mLayout.setKnownLongestLineBytes(longest);
@@ -199,7 +199,7 @@ void TextArea::takeDocumentFrom(TextArea *source)
     // As with a text set from code, the area shows the text from its start.
     mTop = {};
     mLeftColumn = 0;
-    applySelection(0, 0, false);
+    setPlainSelection(0, 0);
     updateScrollBars();
     emit source->documentReplaced();
     emit documentReplaced();
@@ -214,7 +214,7 @@ void TextArea::resetDocument()
     mTop = {};
     mLeftColumn = 0;
     mPreedit.clear();
-    applySelection(0, 0, false);
+    setPlainSelection(0, 0);
     updateScrollBars();
     emit documentReplaced();
 }
@@ -251,7 +251,7 @@ void TextArea::restoreAfterHistory(const TextDocument::Range &range)
 {
     // Undo and redo are the user's edits. As in Qt's own text edits, the caret goes to the end
     // of what they touched, with nothing selected, so that typing on inserts there.
-    applySelection(range.end, range.end, false);
+    setPlainSelection(range.end, range.end);
     ensureCaretVisible();
     reportPendingChange();
 }
@@ -310,23 +310,29 @@ void TextArea::edit(qsizetype from, qsizetype to, QByteArrayView text, TextDocum
         mRectangular = false;
         viewport()->update();
         if (text.isEmpty()) {
-            // Cutting or deleting a rectangle removes its piece of each line, last line first
-            // so that the earlier pieces keep their places.
+            // Cutting or deleting a rectangle removes its piece of each line: one edit from the
+            // first piece to the last that keeps what lies between them, so that one undo
+            // step brings the whole rectangle back.
             const TextLayoutModel::Place a = mLayout.place(mAnchor);
             const TextLayoutModel::Place c = mLayout.place(mCaret);
             const double left = double(qMin(a.column, c.column));
             const double right = double(qMax(a.column, c.column));
-            qsizetype caret = mCaret;
-            mOwnEdit = true;
-            for (qsizetype line = qMax(a.line, c.line); line >= qMin(a.line, c.line); --line) {
-                const qsizetype start = mLayout.positionAt({ line, 0 }, left);
-                const qsizetype end = mLayout.positionAt({ line, 0 }, right);
-                if (end > start)
-                    mDocument->replace(start, end - start, {}, kind);
-                caret = start;
+            const qsizetype first = qMin(a.line, c.line);
+            const qsizetype start = mLayout.positionAt({ first, 0 }, left);
+            qsizetype pieceEnd = mLayout.positionAt({ first, 0 }, right);
+            QByteArray kept;
+            for (qsizetype line = first + 1; line <= qMax(a.line, c.line); ++line) {
+                const qsizetype pieceStart = mLayout.positionAt({ line, 0 }, left);
+                kept += QByteArrayView(mDocument->bytes()).sliced(pieceEnd, pieceStart - pieceEnd);
+                pieceEnd = mLayout.positionAt({ line, 0 }, right);
             }
-            mOwnEdit = false;
-            applySelection(caret, caret, false);
+            // A rectangle without width removes nothing, and is no edit.
+            if (kept.size() < pieceEnd - start) {
+                mOwnEdit = true;
+                mDocument->replace(start, pieceEnd - start, kept, kind);
+                mOwnEdit = false;
+            }
+            applySelection(start, start, false);
             ensureCaretVisible();
             return;
         }
@@ -356,7 +362,7 @@ void TextArea::deleteSelectionOr(qsizetype from, qsizetype to)
 {
     if (mReadOnly)
         return;
-    if (hasSelectedText() && !mRectangular)
+    if (hasSelectedText())
         edit(qMin(mAnchor, mCaret), qMax(mAnchor, mCaret), {}, TextDocument::EditKind::Deleting);
     else if (from != to)
         edit(qMin(from, to), qMax(from, to), {}, TextDocument::EditKind::Deleting);
@@ -374,10 +380,14 @@ void TextArea::onDocumentChanged(qsizetype position, qsizetype removed, qsizetyp
                 return position;
             return p;
         };
+        const auto moved = [&](qsizetype p) {
+            return TextNavigation::outsideLineBreak(
+                mDocument->bytes(), std::clamp<qsizetype>(shift(p), 0, mDocument->size()));
+        };
         const qsizetype caret = mCaret;
         const qsizetype anchor = mAnchor;
-        mAnchor = std::clamp<qsizetype>(shift(mAnchor), 0, mDocument->size());
-        mCaret = std::clamp<qsizetype>(shift(mCaret), 0, mDocument->size());
+        mAnchor = moved(mAnchor);
+        mCaret = moved(mCaret);
         if (mCaret != caret)
             emit cursorPositionChanged();
         if (mCaret != caret || mAnchor != anchor)

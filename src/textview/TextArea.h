@@ -88,6 +88,19 @@ public:
     qsizetype firstVisiblePosition() const;
     qsizetype endVisiblePosition() const;
 
+    // Where the user is in the text: the selection, and the first character on screen.
+    struct ViewPlace
+    {
+        qsizetype anchor = 0;
+        qsizetype caret = 0;
+        bool rectangular = false;
+        qsizetype firstVisible = 0;
+    };
+    ViewPlace viewPlace() const;
+    // Shows the same place of the same text (after takeDocumentFrom, say): the selection, and
+    // at the top the row that holds the first visible character, also in view sideways.
+    void setViewPlace(const ViewPlace &place);
+
 signals:
     // The user changed the text (typing, pasting, cutting, undo/redo, input method, an edit by
     // assistive technology): emitted once per user event, after the text holds the change.
@@ -149,10 +162,15 @@ private:
     void deleteSelectionOr(qsizetype from, qsizetype to);
     void moveCaret(qsizetype position, bool select, bool keepColumn = false);
     void applySelection(qsizetype anchor, qsizetype caret, bool keepColumn);
+    // A selection that is no rectangle, whatever was selected before.
+    void setPlainSelection(qsizetype anchor, qsizetype caret);
     void restoreAfterHistory(const TextDocument::Range &range);
 
     qsizetype verticalMove(qsizetype position, qint64 rows);
     qsizetype rowHome(qsizetype position);
+    qsizetype rowEnd(qsizetype position);
+    // Offers the selection as the X11 primary selection, where the platform has one.
+    void offerPrimarySelection();
 
     int visibleRowCount() const;
     qint64 visibleColumnCount() const;
@@ -199,6 +217,8 @@ private:
 
     // Whether the area has the focus, as its focus events last said.
     bool mFocused = false;
+    // The focus went to a popup (the area's own context menu, say): the selection stays drawn.
+    bool mFocusInPopup = false;
     bool mCaretShown = true;
     QBasicTimer mBlinkTimer;
     QBasicTimer mAutoScrollTimer;

@@ -1,6 +1,7 @@
 // Keys, caret moves, selections and input methods.
 #include "TextArea.h"
 
+#include "PrimarySelection.h"
 #include "TextCells.h"
 #include "TextNavigation.h"
 #include "Utf8Text.h"
@@ -40,6 +41,30 @@ qsizetype stepUtf16(const QByteArray &text, qsizetype from, qsizetype units)
         units += static_cast<uchar>(text[at]) >= 0xF0 ? 2 : 1;
     }
     return at;
+}
+
+// Whether a key's text is text to type: what Qt's text edits take, that is printable
+// characters, format characters (joiners, direction marks, the soft hyphen), private-use
+// characters and Tab, but no other control character and no half of a surrogate pair.
+bool isTypedText(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isSurrogate(c)) {
+            if (!QChar::isHighSurrogate(c) || i + 1 == text.size()
+                || !text.at(i + 1).isLowSurrogate())
+                return false;
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        const QChar::Category category = QChar::category(c);
+        if (!QChar::isPrint(c) && category != QChar::Other_Format
+            && category != QChar::Other_PrivateUse && c != U'\t')
+            return false;
+    }
+    return true;
 }
 
 // Where Backspace cuts into the cluster [clusterStart, end): its last code point only, as Qt's
@@ -91,8 +116,9 @@ bool TextArea::hasRectangularSelection() const
 
 void TextArea::applySelection(qsizetype anchor, qsizetype caret, bool keepColumn)
 {
-    anchor = std::clamp<qsizetype>(anchor, 0, mDocument->size());
-    caret = std::clamp<qsizetype>(caret, 0, mDocument->size());
+    const QByteArray &text = mDocument->bytes();
+    anchor = TextNavigation::outsideLineBreak(text, std::clamp<qsizetype>(anchor, 0, text.size()));
+    caret = TextNavigation::outsideLineBreak(text, std::clamp<qsizetype>(caret, 0, text.size()));
     const bool caretMoved = caret != mCaret;
     const bool selectionChanged
         = (anchor != mAnchor || caret != mCaret) && (anchor != caret || mAnchor != mCaret);
@@ -112,6 +138,12 @@ void TextArea::applySelection(qsizetype anchor, qsizetype caret, bool keepColumn
         emit cursorPositionChanged();
     if (selectionChanged)
         emit this->selectionChanged();
+}
+
+void TextArea::setPlainSelection(qsizetype anchor, qsizetype caret)
+{
+    mRectangular = false;
+    applySelection(anchor, caret, false);
 }
 
 void TextArea::moveCaret(qsizetype position, bool select, bool keepColumn)
@@ -141,6 +173,25 @@ qsizetype TextArea::verticalMove(qsizetype position, qint64 rows)
     return mLayout.positionAt(row, mPreferredColumn);
 }
 
+qsizetype TextArea::rowEnd(qsizetype position)
+{
+    const TextLayoutModel::Place place = mLayout.place(position);
+    const TextLayoutModel::RowRef row { place.line, place.row };
+    const qsizetype end = mLayout.rowEndPosition(row);
+    // A wrapped row ends where the next row starts, and a caret there stands on the next row.
+    // As in Qt's text edits, End stops before the row's last character instead (the blank the
+    // row breaks after, where rows break between words), so the caret stays on the row.
+    if (end < mDocument->lines().lineEnd(place.line) && end > mLayout.rowStartPosition(row))
+        return TextNavigation::previousCluster(mDocument->bytes(), end);
+    return end;
+}
+
+void TextArea::offerPrimarySelection()
+{
+    if (hasSelectedText() && PrimarySelection::isAvailable())
+        PrimarySelection::offer(selectedBytes());
+}
+
 qsizetype TextArea::rowHome(qsizetype position)
 {
     const TextLayoutModel::Place place = mLayout.place(position);
@@ -163,6 +214,9 @@ void TextArea::keyPressEvent(QKeyEvent *event)
     };
     const QKeyCombination combination = event->keyCombination();
     const bool alt = event->modifiers() & Qt::AltModifier;
+    const qsizetype anchorBefore = mAnchor;
+    const qsizetype caretBefore = mCaret;
+    const bool rectangularBefore = mRectangular;
 
     if (key(QKeySequence::Undo)) {
         undo();
@@ -238,7 +292,7 @@ void TextArea::keyPressEvent(QKeyEvent *event)
                || key(QKeySequence::MoveToEndOfBlock) || key(QKeySequence::SelectEndOfBlock)) {
         const bool select
             = key(QKeySequence::SelectEndOfLine) || key(QKeySequence::SelectEndOfBlock);
-        moveCaret(lineEndOf(mCaret), select);
+        moveCaret(rowEnd(mCaret), select);
     } else if (key(QKeySequence::MoveToStartOfDocument)
                || key(QKeySequence::SelectStartOfDocument)) {
         moveCaret(0, key(QKeySequence::SelectStartOfDocument));
@@ -266,10 +320,7 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         // With Ctrl, Meta or Alt a key is a command (a menu's mnemonic, say), not text.
         const bool command
             = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier);
-        const bool printable = !text.isEmpty()
-            && std::all_of(text.begin(), text.end(),
-                           [](QChar c) { return c.isPrint() || c.isSurrogate(); });
-        if (printable && !command) {
+        if (isTypedText(text) && !command) {
             insertTyped(text.toUtf8(), Kind::Typing);
         } else {
             event->ignore();
@@ -277,6 +328,9 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         }
     }
     event->accept();
+    // A selection made with the keys goes where one made with the mouse goes.
+    if (mAnchor != anchorBefore || mCaret != caretBefore || mRectangular != rectangularBefore)
+        offerPrimarySelection();
 }
 
 // ---- input methods ----

@@ -33,6 +33,7 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
     const qint64 until = mWrapping ? LineLayout::kNoWrap : left + visibleColumnCount() + 1;
     const LineLayout::State from = layout.drawFrom(text, row.ref.row, left);
     const bool focused = mFocused;
+    const bool selectionShown = mFocused || mFocusInPopup;
     const TextRowPainter rowPainter(painter, { mAdvance, mRowHeight, mBaseline, left }, mBoxFont);
 
     std::vector<LineLayout::Piece> pieces;
@@ -42,13 +43,14 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
         endColumn = piece.column + piece.cells;
     });
 
-    // The selection behind the text, shown only while the area has the focus.
-    if (focused && mRectangular) {
+    // The selection behind the text, shown only while the area has the focus or has lent it to
+    // a popup such as its context menu.
+    if (selectionShown && mRectangular) {
         const TextLayoutModel::Place a = mLayout.place(mAnchor);
         const TextLayoutModel::Place c = mLayout.place(mCaret);
         if (row.ref.line >= qMin(a.line, c.line) && row.ref.line <= qMax(a.line, c.line))
             rowPainter.fillColumns(qMin(a.column, c.column), qMax(a.column, c.column), top);
-    } else if (focused && mAnchor != mCaret) {
+    } else if (selectionShown && mAnchor != mCaret) {
         const qsizetype selStart = qMin(mAnchor, mCaret);
         const qsizetype selEnd = qMax(mAnchor, mCaret);
         rowPainter.fillSelection(pieces, selStart - lineStart, selEnd - lineStart, top);
@@ -124,6 +126,7 @@ void TextArea::timerEvent(QTimerEvent *event)
 void TextArea::focusInEvent(QFocusEvent *event)
 {
     mFocused = true;
+    mFocusInPopup = false;
     restartBlink();
     viewport()->update();
     QAbstractScrollArea::focusInEvent(event);
@@ -132,6 +135,7 @@ void TextArea::focusInEvent(QFocusEvent *event)
 void TextArea::focusOutEvent(QFocusEvent *event)
 {
     mFocused = false;
+    mFocusInPopup = event->reason() == Qt::PopupFocusReason;
     stopBlink();
     mMouseSelecting = false;
     mAutoScrollTimer.stop();

@@ -2,7 +2,6 @@
 #include "TextArea.h"
 
 #include "TextNavigation.h"
-#include "Utf8Text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -169,9 +168,7 @@ void TextArea::mouseReleaseEvent(QMouseEvent *event)
         mMouseSelecting = false;
         mAutoScrollTimer.stop();
         // What the mouse selected becomes the X11 selection, for a middle click elsewhere.
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        if (hasSelectedText() && clipboard->supportsSelection())
-            clipboard->setText(Utf8Text::decode(selectedBytes()), QClipboard::Selection);
+        offerPrimarySelection();
         return;
     }
     if (event->button() == Qt::MiddleButton && !mReadOnly

@@ -30,7 +30,12 @@ void TextArea::relayout()
 {
     // The first byte shown stays at the top when the rows are counted anew.
     const qsizetype topByte = mLayout.rowStartPosition(mTop);
+    // The longest line does not depend on the width: it is not measured again after a wrap
+    // switch (it sets the horizontal range once the text is back in the area that does not
+    // wrap).
+    const qsizetype longest = mLayout.knownLongestLineBytes();
     mLayout.setWrapColumns(mWrapping ? wrapColumnsForWidth() : 0);
+    mLayout.setKnownLongestLineBytes(longest);
     const TextLayoutModel::Place place = mLayout.place(topByte);
     mTop = { place.line, place.row };
     if (mWrapping)
@@ -283,4 +288,26 @@ qsizetype TextArea::endVisiblePosition() const
         return 0;
     const size_t shown = qMin(rows.size(), size_t(visibleRowCount()) + 1);
     return rows[shown - 1].end;
+}
+
+TextArea::ViewPlace TextArea::viewPlace() const
+{
+    return { mAnchor, mCaret, mRectangular, firstVisiblePosition() };
+}
+
+void TextArea::setViewPlace(const ViewPlace &place)
+{
+    mRectangular = false;
+    applySelection(place.anchor, place.caret, false);
+    mRectangular = place.rectangular;
+    const TextLayoutModel::Place first
+        = mLayout.place(std::clamp<qsizetype>(place.firstVisible, 0, mDocument->size()));
+    mTop = { first.line, first.row };
+    // Sideways, the first character stays in view: from the line's start if it is on the
+    // first screen of columns, else at the left edge.
+    mLeftColumn = mWrapping || first.column < visibleColumnCount() ? 0 : first.column;
+    clampTop();
+    invalidateScreen();
+    updateScrollBars();
+    viewport()->update();
 }

@@ -55,6 +55,14 @@ qsizetype skipWordBackward(const QByteArray &text, qsizetype p)
 
 } // namespace
 
+qsizetype TextNavigation::outsideLineBreak(const QByteArray &text, qsizetype position)
+{
+    if (position > 0 && position < text.size() && text[position - 1] == '\r'
+        && text[position] == '\n')
+        return position + 1;
+    return position;
+}
+
 char32_t TextNavigation::codePointAt(const QByteArray &text, qsizetype position)
 {
     if (position < 0 || position >= text.size())

@@ -28,6 +28,9 @@ public:
     // The start of the UTF-8 sequence that holds byte `position` (clamped to the text): back
     // over at most three continuation bytes, as no well-formed sequence has more.
     static qsizetype sequenceStart(const QByteArray &text, qsizetype position);
+    // Where a caret or an anchor may stand for `position`: between the CR and the LF of one
+    // line break it moves after the pair, which is one line end; elsewhere it stays.
+    static qsizetype outsideLineBreak(const QByteArray &text, qsizetype position);
     // The first code point of the cluster at `position`; 0 past the end.
     static char32_t codePointAt(const QByteArray &text, qsizetype position);
 };

@@ -24,6 +24,7 @@ ContainerTextArea::ContainerTextArea(QWidget *parent)
     mTextArea1h->setGeometry(20, 37, 300, 170);
     mTextArea1h->setWrapping(false);
     mTextArea1h->hide();
+    mTextArea1h->setFocusPolicy(Qt::NoFocus);
     connectArea(mTextArea1h);
 
     mTextArea1nh = new TextArea(MonospaceFont::Named(QStringLiteral("Consolas"), 14), this);
@@ -33,6 +34,7 @@ ContainerTextArea::ContainerTextArea(QWidget *parent)
     // that wraps would spend time laying out text nobody sees.
     mTextArea1nh->setWrapping(false);
     mTextArea1nh->hide();
+    mTextArea1nh->setFocusPolicy(Qt::NoFocus);
     connectArea(mTextArea1nh);
 }
 
@@ -104,16 +106,32 @@ void ContainerTextArea::DisplayTextarea(bool wrap)
     TextArea *shown = wrap ? mTextArea1nh : mTextArea1h;
     TextArea *hidden = wrap ? mTextArea1h : mTextArea1nh;
     TextArea *source = VisibleArea();
+    // The keys go where the text goes: an area that is hidden while it holds the focus hands
+    // it to the one shown (also when the window is not active right now).
+    QWidget *focus = window()->focusWidget();
+    const bool hadFocus = focus
+        && (focus == mTextArea1h || focus == mTextArea1nh || mTextArea1h->isAncestorOf(focus)
+            || mTextArea1nh->isAncestorOf(focus));
     // The text moves into the area about to be shown, so a call that asks for the state already
-    // shown keeps the text instead of moving it into the area that is then hidden.
-    if (source != shown)
+    // shown keeps the text instead of moving it into the area that is then hidden. The user's
+    // place in it, selection and first line on screen, moves along.
+    const bool moving = source != shown;
+    const TextArea::ViewPlace place = source->viewPlace();
+    if (moving)
         shown->takeDocumentFrom(source);
     hidden->resetDocument();
     hidden->setWrapping(false);
 
+    // Only the shown area takes the focus, by click or by Tab.
+    shown->setFocusPolicy(Qt::StrongFocus);
     mTextArea1h->setVisible(!wrap);
     mTextArea1nh->setVisible(wrap);
+    hidden->setFocusPolicy(Qt::NoFocus);
     shown->setWrapping(wrap);
+    if (moving)
+        shown->setViewPlace(place);
+    if (hadFocus)
+        shown->setFocus(Qt::OtherFocusReason);
 
     emit TextChanged();
 }

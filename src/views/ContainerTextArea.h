@@ -25,7 +25,9 @@ public:
     bool HasText() const;
 
     // Shows the wrapping area for true and the other one for false, moving the text into the
-    // area that is shown; the hidden one is left empty. Raises TextChanged once, last.
+    // area that is shown; the hidden one is left empty and takes no focus. The user's place
+    // moves along: the selection, the first line on screen and the keyboard focus. Raises
+    // TextChanged once, last.
     void DisplayTextarea(bool wrap);
     // Converts the visible text to the target encoding and back, so that what the encoding
     // cannot hold is replaced, and writes the result to both areas. Returns how many characters

@@ -4,6 +4,7 @@
 #include "textview/TextArea.h"
 #include "textview/TextDocument.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QEnterEvent>
@@ -11,11 +12,13 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -65,6 +68,39 @@ void drop(TextArea *area, QMimeData *data)
     QCoreApplication::sendEvent(area->viewport(), &event);
 }
 
+// A window holding a line edit, the container and another line edit, in this tab order, with
+// the keyboard focus in the first line edit.
+struct EditorWindow
+{
+    EditorWindow()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        before = new QLineEdit;
+        container = new ContainerTextArea;
+        container->setMinimumSize(400, 200);
+        after = new QLineEdit;
+        layout->addWidget(before);
+        layout->addWidget(container);
+        layout->addWidget(after);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        before->setFocus();
+    }
+    QWidget window;
+    QLineEdit *before = nullptr;
+    ContainerTextArea *container = nullptr;
+    QLineEdit *after = nullptr;
+};
+
+// A text of 40,000 numbered lines, about 3 MB.
+QByteArray manyLines()
+{
+    QByteArray text;
+    for (int line = 0; line < 40000; ++line)
+        text += "line " + QByteArray::number(line) + ' ' + QByteArray(64, 'w') + '\n';
+    return text;
+}
+
 } // namespace
 
 class TestContainerTextArea : public QObject
@@ -88,6 +124,11 @@ private slots:
     void wrapSwitchMovesDocumentWithoutCopy();
     void wrapSwitchCarriesTypedText();
     void sameStateTwiceKeepsText();
+    void keysAfterTheSwitchReachTheShownArea();
+    void focusElsewhereStaysThere();
+    void hiddenAreaTakesNoFocusAndIsNotShowing();
+    void wrapSwitchKeepsThePlace_data();
+    void wrapSwitchKeepsThePlace();
     void wrapModes();
 
     void typingRaisesTextChanged();
@@ -312,6 +353,132 @@ void TestContainerTextArea::sameStateTwiceKeepsText()
     QCOMPARE(changed.count(), 3);
 }
 
+void TestContainerTextArea::keysAfterTheSwitchReachTheShownArea()
+{
+    // Click into the text, type, switch the wrapping, type: every key reaches the shown text.
+    EditorWindow editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.window));
+    ContainerTextArea *container = editor.container;
+    for (const bool wrap : { true, false, true }) {
+        TextArea *area = container->VisibleArea();
+        QTest::mouseClick(area->viewport(), Qt::LeftButton, {},
+                          area->viewport()->rect().bottomRight() - QPoint(5, 5));
+        QVERIFY(area->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
+        container->DisplayTextarea(wrap);
+        QCOMPARE(QApplication::focusWidget(), container->VisibleArea());
+        QVERIFY(container->VisibleArea()->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cd"));
+    }
+    QCOMPARE(container->AllText(), QByteArray("abcdabcdabcd"));
+    container->DisplayTextarea(false);
+    QCOMPARE(container->AllText(), QByteArray("abcdabcdabcd"));
+}
+
+void TestContainerTextArea::focusElsewhereStaysThere()
+{
+    EditorWindow editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.window));
+    QVERIFY(editor.before->hasFocus());
+    editor.container->DisplayTextarea(true);
+    QVERIFY(editor.before->hasFocus());
+    editor.container->DisplayTextarea(false);
+    QVERIFY(editor.before->hasFocus());
+}
+
+void TestContainerTextArea::hiddenAreaTakesNoFocusAndIsNotShowing()
+{
+    QAccessible::setActive(true);
+    EditorWindow editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.window));
+    ContainerTextArea *container = editor.container;
+    for (const bool wrap : { false, true, false }) {
+        container->DisplayTextarea(wrap);
+        TextArea *shown = container->VisibleArea();
+        TextArea *hidden = wrap ? container->TextArea1h() : container->TextArea1nh();
+        QCOMPARE(hidden->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(shown->focusPolicy(), Qt::StrongFocus);
+
+        // Tab and Shift+Tab reach the shown area only.
+        editor.before->setFocus();
+        QTest::keyClick(editor.before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), shown);
+        editor.after->setFocus();
+        QTest::keyClick(editor.after, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), shown);
+
+        // Assistive technology learns that the hidden area is not showing.
+        const QAccessible::State hiddenState
+            = QAccessible::queryAccessibleInterface(hidden)->state();
+        QVERIFY(hiddenState.invisible);
+        QVERIFY(!hiddenState.focusable);
+        QVERIFY(!hiddenState.focused);
+        const QAccessible::State shownState = QAccessible::queryAccessibleInterface(shown)->state();
+        QVERIFY(!shownState.invisible);
+        QVERIFY(shownState.focusable);
+        QVERIFY(shownState.focused);
+    }
+    QAccessible::setActive(false);
+}
+
+void TestContainerTextArea::wrapSwitchKeepsThePlace_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<bool>("rectangular");
+    // A character to bring into view before the switch.
+    QTest::addColumn<int>("shown");
+
+    const QByteArray lines = manyLines();
+    const int deep = int(lines.indexOf("line 22000 "));
+    QTest::newRow("caret 55 percent into the text")
+        << lines << deep + 3 << deep + 3 << false << deep;
+    QTest::newRow("selection over lines") << lines << deep - 200 << deep + 7 << false << deep + 7;
+    QTest::newRow("backward selection") << lines << deep + 7 << deep - 200 << false << deep;
+    QTest::newRow("rectangle") << lines << deep - 140 << deep + 7 << true << deep;
+    QByteArray longLine = QByteArray(20000, 'x');
+    longLine[12000] = 'y';
+    longLine += "\nafter";
+    QTest::newRow("inside a long line") << longLine << 12000 << 12001 << false << 12000;
+}
+
+void TestContainerTextArea::wrapSwitchKeepsThePlace()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(bool, rectangular);
+    QFETCH(int, shown);
+
+    const auto container = openedContainer();
+    container->setAllText(text);
+    TextArea *area = container->VisibleArea();
+    area->setSelection(shown, shown);
+    if (rectangular)
+        area->setRectangularSelection(anchor, caret);
+    else
+        area->setSelection(anchor, caret);
+
+    for (const bool wrap : { true, false, true, false }) {
+        const qsizetype first = area->firstVisiblePosition();
+        QVERIFY(first > 0);
+        container->DisplayTextarea(wrap);
+        area = container->VisibleArea();
+        QCOMPARE(area->isWrapping(), wrap);
+        QCOMPARE(area->anchorPosition(), qsizetype(anchor));
+        QCOMPARE(area->caretPosition(), qsizetype(caret));
+        QCOMPARE(area->hasRectangularSelection(), rectangular);
+        // The row that held the first character on screen is the top row, and shows it.
+        const QRect firstRect = area->characterRect(first);
+        QVERIFY2(
+            !firstRect.isEmpty() && firstRect.top() == 0,
+            qPrintable(
+                QStringLiteral("first %1, now %2").arg(first).arg(area->firstVisiblePosition())));
+        QVERIFY(area->firstVisiblePosition() <= first);
+    }
+}
+
 void TestContainerTextArea::wrapModes()
 {
     const auto container = openedContainer();
@@ -351,11 +518,12 @@ void TestContainerTextArea::typingRaisesTextChanged()
     QCOMPARE(changed.count(), 3);
     QCOMPARE(textSeenOnChange, utf8("xyz"));
 
+    // The caret moves along with the text: it is still after the "z".
     container->DisplayTextarea(true);
     changed.clear();
-    QTest::keyClick(container->VisibleArea(), Qt::Key_Delete);
+    QTest::keyClick(container->VisibleArea(), Qt::Key_Backspace);
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(container->AllText(), utf8("yz"));
+    QCOMPARE(container->AllText(), utf8("xy"));
 }
 
 void TestContainerTextArea::hiddenAreaEditsRaiseNothing()

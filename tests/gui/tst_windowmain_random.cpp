@@ -484,6 +484,8 @@ public:
             done = cutAll();
         else if (roll < 37)
             done = undoInEditor();
+        else if (roll < 40)
+            done = editRectangle();
         else if (roll < 50)
             done = encode();
         else if (roll < 64)
@@ -529,6 +531,7 @@ private:
             QStringLiteral("="),  QStringLiteral("%"),    QStringLiteral("+"),  QStringLiteral("é"),
             QStringLiteral("ß"),  QStringLiteral("€"),    QStringLiteral("Ω"),  QStringLiteral("😀"),
             QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\t"), QStringLiteral("~"),
+            QStringLiteral("\r"),
         };
         QString text;
         const int length = 2 + pick(maxLength);
@@ -726,7 +729,7 @@ private:
             QStringLiteral("one\r\ntwo"), QStringLiteral("€uro"),    QStringLiteral("😀x"),
             QStringLiteral("SGVsbG8="),   QStringLiteral("%41%zz+"), QStringLiteral("=41=\r\nx"),
             QStringLiteral("\ttab "),     QStringLiteral("Ω\r\n"),   QStringLiteral("6869\r\n"),
-            QStringLiteral("a\rb"),
+            QStringLiteral("a\rb"),       QStringLiteral("x\r"),     QStringLiteral("\nz"),
         };
         const QString clip = pick(4) == 0 ? randomText(30) : any(clips);
         QGuiApplication::clipboard()->setText(clip);
@@ -753,6 +756,90 @@ private:
         if (clip != before && failure.isEmpty())
             failure = QStringLiteral("the clipboard holds %1 after the cut").arg(describe(clip));
         return QStringLiteral("cut all");
+    }
+
+    // A rectangle cut or deleted: every line keeps its line end and loses at most one run of
+    // its bytes (a line end that a lone CR and an LF then make one counts as two ends), a cut
+    // puts those runs on the clipboard, and one undo in the editor brings all of them back.
+    QString editRectangle()
+    {
+        if (mModel.notice)
+            return undo();
+        TextArea *area = w().ContainerTextArea1()->VisibleArea();
+        const QByteArray before = w().ContainerTextArea1()->AllText();
+        const int anchor = pick(int(before.size()) + 1);
+        const int caret = pick(int(before.size()) + 1);
+        const int how = pick(3);
+        area->setFocus();
+        area->setRectangularSelection(anchor, caret);
+        const QByteArray selected = area->selectedBytes();
+        const bool cuts = how == 0 && area->hasSelectedText();
+        QGuiApplication::clipboard()->setText(QStringLiteral("unchanged"));
+        if (how == 0)
+            QTest::keyClick(area, Qt::Key_X, Qt::ControlModifier);
+        else
+            QTest::keyClick(area, how == 1 ? Qt::Key_Delete : Qt::Key_Backspace);
+        const QByteArray after = w().ContainerTextArea1()->AllText();
+        const std::optional<QByteArray> runs = removedRuns(before, after);
+        const QString done = QStringLiteral("%1 rectangle %2..%3")
+                                 .arg(QLatin1String(how == 0 ? "cut" : "delete"))
+                                 .arg(anchor)
+                                 .arg(caret);
+        if (!runs && failure.isEmpty())
+            failure = done + QStringLiteral(" gave the editor text ") + describe(after);
+        // What a cut puts on the clipboard is what was selected, one line of it a line.
+        const QByteArray clip = QGuiApplication::clipboard()->text().toUtf8();
+        if (cuts && QUtf8StringView(selected).isValidUtf8() && clip != selected
+            && failure.isEmpty())
+            failure = done + QStringLiteral(" put %1 on the clipboard").arg(describe(clip));
+        if (runs && QByteArray(selected).replace('\n', QByteArray()).size() != runs->size()
+            && failure.isEmpty())
+            failure = done + QStringLiteral(" removed %1").arg(describe(*runs));
+        if (after != before) {
+            mModel.edits.append(before);
+            QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+            if (w().ContainerTextArea1()->AllText() != before && failure.isEmpty())
+                failure = done + QStringLiteral(": one undo gave ")
+                    + describe(w().ContainerTextArea1()->AllText());
+            QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            // Edits in the editor replace the buffer with its UTF-8 text; no edit, no change.
+            mModel.editor = w().ContainerTextArea1()->AllText();
+            mModel.buffer = mModel.editor;
+        }
+        return done;
+    }
+
+    // The runs that, taken out of `before` (at most one between two line-end bytes), leave
+    // `after`, joined; nothing when no such runs exist.
+    static std::optional<QByteArray> removedRuns(const QByteArray &before, const QByteArray &after)
+    {
+        const auto pieces = [](const QByteArray &text) {
+            QList<QByteArray> list(1);
+            for (const char c : text) {
+                if (c == '\r' || c == '\n')
+                    list.append(QByteArray());
+                else
+                    list.last().append(c);
+            }
+            return list;
+        };
+        const QList<QByteArray> was = pieces(before);
+        const QList<QByteArray> is = pieces(after);
+        if (was.size() != is.size())
+            return std::nullopt;
+        QByteArray runs;
+        for (qsizetype i = 0; i < was.size(); ++i) {
+            const QByteArray &b = was[i];
+            const QByteArray &a = is[i];
+            qsizetype common = 0;
+            while (common < a.size() && a[common] == b[common])
+                ++common;
+            const qsizetype removed = b.size() - a.size();
+            if (removed < 0 || b.mid(common + removed) != a.mid(common))
+                return std::nullopt;
+            runs += b.mid(common, removed);
+        }
+        return runs;
     }
 
     // The editor's own undo (Ctrl+Z) goes back to the text before one or more of the user's
@@ -1011,6 +1098,11 @@ private:
                                        : w().ContainerTextArea1()->TextArea1h();
         if (w().ContainerTextArea1()->VisibleArea() != wanted)
             return QStringLiteral("the wrong text area is shown");
+        // A caret or an anchor never rests between the CR and the LF of one line end.
+        for (const qsizetype at : { wanted->caretPosition(), wanted->anchorPosition() }) {
+            if (at > 0 && at < editor.size() && editor[at - 1] == '\r' && editor[at] == '\n')
+                return QStringLiteral("the caret rests inside a CR LF at %1").arg(at);
+        }
         if (QGuiApplication::overrideCursor())
             return QStringLiteral("a wait cursor is left");
         if (!w().messages.isEmpty())
