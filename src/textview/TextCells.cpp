@@ -1,5 +1,7 @@
 #include "TextCells.h"
 
+#include "Utf8Sequence.h"
+
 #include <QChar>
 
 #include <array>
@@ -108,35 +110,20 @@ struct Decoded
 
 Decoded decode(const unsigned char *p, qsizetype size)
 {
-    const unsigned char b0 = p[0];
-    if (b0 < 0x80)
-        return { b0, 1 };
-    const auto cont = [&](int i) {
-        return i < size && (p[i] & 0xC0) == 0x80;
-    };
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        if (!cont(1))
-            return {};
-        return { char32_t((b0 & 0x1F) << 6 | (p[1] & 0x3F)), 2 };
+    switch (Utf8Sequence::length(p, size)) {
+    case 1:
+        return { p[0], 1 };
+    case 2:
+        return { char32_t((p[0] & 0x1F) << 6 | (p[1] & 0x3F)), 2 };
+    case 3:
+        return { char32_t((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F)), 3 };
+    case 4:
+        return { char32_t((p[0] & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6
+                          | (p[3] & 0x3F)),
+                 4 };
+    default:
+        return {};
     }
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (!cont(1) || !cont(2))
-            return {};
-        const char32_t c = char32_t((b0 & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
-        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))
-            return {};
-        return { c, 3 };
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3))
-            return {};
-        const char32_t c = char32_t((b0 & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6
-                                    | (p[3] & 0x3F));
-        if (c < 0x10000 || c > 0x10FFFF)
-            return {};
-        return { c, 4 };
-    }
-    return {};
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TextCells.h"
+#include "Utf8Sequence.h"
 
 namespace {
 
@@ -75,12 +76,7 @@ qsizetype TextNavigation::nextCluster(const QByteArray &text, qsizetype position
 
 qsizetype TextNavigation::sequenceStart(const QByteArray &text, qsizetype position)
 {
-    qsizetype start = std::clamp<qsizetype>(position, 0, text.size());
-    for (int step = 0; step < 3 && start > 0 && start < text.size()
-         && (static_cast<uchar>(text.at(start)) & 0xC0) == 0x80;
-         ++step)
-        --start;
-    return start;
+    return Utf8Sequence::start(text.constData(), text.size(), position);
 }
 
 qsizetype TextNavigation::previousCluster(const QByteArray &text, qsizetype position)

@@ -25,8 +25,8 @@ public:
     static qsizetype previousWord(const QByteArray &text, qsizetype position);
     // The word, run of blanks or single sign at `position`, as a double click selects it.
     static Range wordAt(const QByteArray &text, qsizetype position);
-    // The start of the UTF-8 sequence that holds byte `position` (clamped to the text): back
-    // over at most three continuation bytes, as no well-formed sequence has more.
+    // The start of the character that holds byte `position` (clamped to the text): the start
+    // of the valid UTF-8 sequence that reaches over it, or `position` itself (see Utf8Sequence).
     static qsizetype sequenceStart(const QByteArray &text, qsizetype position);
     // The first code point of the cluster at `position`; 0 past the end.
     static char32_t codePointAt(const QByteArray &text, qsizetype position);

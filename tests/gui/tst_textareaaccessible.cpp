@@ -219,6 +219,11 @@ void TestTextAreaAccessible::textRanges_data()
     QTest::newRow("byte-order mark first") << QByteArray("\xEF\xBB\xBF"
                                                          "ab")
                                            << 3 << 0 << 2 << (QChar(0xFEFF) + QStringLiteral("a"));
+    // A sequence cut short by the end of the text: each of its bytes is a character.
+    QTest::newRow("cut short at the end")
+        << QByteArray("ab\xE2\x82") << 4 << 1 << 4 << QStringLiteral("b\uFFFD\uFFFD");
+    QTest::newRow("stray bytes") << QByteArray("\xC3\xA9\x80[\xA0]\xF0\x90\x80\x80\x80") << 8 << 1
+                                 << 8 << QStringLiteral("\uFFFD[\uFFFD]\U00010000\uFFFD");
 }
 
 void TestTextAreaAccessible::textRanges()
@@ -234,9 +239,13 @@ void TestTextAreaAccessible::textRanges()
     QVERIFY(text);
     QCOMPARE(text->characterCount(), count);
     QCOMPARE(text->text(start, end), expected);
-    // Every character, a leading byte-order mark included (QString::fromUtf8 would drop it).
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // Every character, a leading byte-order mark included (QString::fromUtf8 would drop it), a
+    // sequence cut short at the end too (U+FFFD a byte).
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::ConvertInitialBom
+                               | QStringDecoder::Flag::Stateless);
     const QString whole = decoder.decode(bytes);
+    QCOMPARE(whole.size(), count);
     QCOMPARE(text->text(0, count), whole);
     QCOMPARE(accessibleOf(area.get())->text(QAccessible::Value), whole);
 }
@@ -580,6 +589,12 @@ void TestTextAreaAccessible::selections()
     QCOMPARE(text->selectionCount(), 0);
     QVERIFY(!area->hasSelectedText());
     QCOMPARE(area->bytes(), QByteArray("\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 end"));
+
+    // A stray byte is a character: the caret goes before it, not before the byte ahead of it.
+    area->setBytes(QByteArray("[\xA0["));
+    text->setCursorPosition(1);
+    QCOMPARE(area->caretPosition(), qsizetype(1));
+    QCOMPARE(text->cursorPosition(), 1);
 }
 
 void TestTextAreaAccessible::characterRectsFollowTheText()
@@ -656,6 +671,14 @@ void TestTextAreaAccessible::edits_data()
         << QByteArray("\xC3\xA9\xE6\xBC\xA2z");
     QTest::newRow("replace keeps CRLF")
         << QByteArray("x\xC3\xA9y") << 1 << 2 << QStringLiteral("\r\n\r") << QByteArray("x\r\n\ry");
+    // A stray byte is a character of its own: the bytes before it stay.
+    QTest::newRow("delete the stray byte after a cut-short sequence")
+        << QByteArray("\xE2\x82") << 1 << 2 << QString() << QByteArray("\xE2");
+    QTest::newRow("delete the stray byte after a two-byte character")
+        << QByteArray("\xC3\xA9\x80") << 1 << 2 << QString() << QByteArray("\xC3\xA9");
+    QTest::newRow("insert after a four-byte character, before a stray byte")
+        << QByteArray("\xF0\x90\x80\x80\x80") << 2 << 2 << QStringLiteral("X")
+        << QByteArray("\xF0\x90\x80\x80X\x80");
 }
 
 void TestTextAreaAccessible::edits()

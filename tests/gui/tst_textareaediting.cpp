@@ -73,6 +73,7 @@ private slots:
     void redoKeys();
     void clipboardKeepsLineEnds_data();
     void clipboardKeepsLineEnds();
+    void cutShortSequenceAtTheEndIsCopied();
     void inputMethodCommitEntersPreeditDoesNot_data();
     void inputMethodCommitEntersPreeditDoesNot();
     void inputMethodSeesTextAroundCaret_data();
@@ -528,6 +529,22 @@ void TestTextAreaEditing::clipboardKeepsLineEnds()
     QCOMPARE(area->bytes(), QByteArray("<>"));
 }
 
+void TestTextAreaEditing::cutShortSequenceAtTheEndIsCopied()
+{
+    // Each byte of a sequence cut short by the text's end is a character (U+FFFD), for the
+    // clipboard and the input method alike.
+    const auto area = focusedArea(QByteArray("ab\xE2\x82"));
+    QTest::keyClick(area.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(area.get(), Qt::Key_C, Qt::ControlModifier);
+    const QString whole = QStringLiteral("ab\uFFFD\uFFFD");
+    QCOMPARE(QGuiApplication::clipboard()->text(), whole);
+    QWidget *widget = area.get();
+    QCOMPARE(widget->inputMethodQuery(Qt::ImSurroundingText).toString(), whole);
+    QCOMPARE(widget->inputMethodQuery(Qt::ImCurrentSelection).toString(), whole);
+    QCOMPARE(widget->inputMethodQuery(Qt::ImCursorPosition).toInt(), 4);
+    QCOMPARE(widget->inputMethodQuery(Qt::ImAnchorPosition).toInt(), 0);
+}
+
 void TestTextAreaEditing::inputMethodCommitEntersPreeditDoesNot_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -553,6 +570,11 @@ void TestTextAreaEditing::inputMethodCommitEntersPreeditDoesNot_data()
     QTest::newRow("replaces an emoji before, two units")
         << QByteArray("x\xF0\x9F\x98\x80y") << 5 << 5 << QString() << QStringLiteral("!") << -2 << 2
         << QByteArray("x!y") << 2;
+    // The range counts a stray byte as the one unit it is.
+    QTest::newRow("replaces one stray byte")
+        << QByteArray("\xF0"
+                      "AB\xC3\xA9")
+        << 0 << 0 << QString() << QString() << 0 << 1 << QByteArray("AB\xC3\xA9") << 0;
 }
 
 void TestTextAreaEditing::inputMethodCommitEntersPreeditDoesNot()

@@ -1,5 +1,7 @@
 #include "textview/TextNavigation.h"
+#include "textview/Utf16Index.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -36,6 +38,7 @@ private slots:
     void hugeWordIsSkippedInOneMove();
     void sequenceStartOfEveryByte_data();
     void sequenceStartOfEveryByte();
+    void sequenceStartsAreTheUtf16IndexCharacters();
 };
 
 void TestTextNavigation::clusterSteps_data()
@@ -139,8 +142,19 @@ void TestTextNavigation::sequenceStartOfEveryByte_data()
         QTest::addRow("mixed at %d", position) << mixed << position << starts[position];
     QTest::newRow("before the text") << mixed << -5 << 0;
     QTest::newRow("past the text") << mixed << 99 << int(mixed.size());
-    // Stray continuation bytes: no sequence is longer than four bytes, so at most three go back.
-    QTest::newRow("stray run") << QByteArray("x\x80\x80\x80\x80\x80") << 5 << 2;
+    // A stray continuation byte is a character of its own; only a valid sequence that reaches
+    // over the position takes it back.
+    QTest::newRow("stray run") << QByteArray("x\x80\x80\x80\x80\x80") << 5 << 5;
+    QTest::newRow("after a cut-short sequence") << QByteArray("\xE2\x82") << 1 << 1;
+    QTest::newRow("stray after a two-byte character") << QByteArray("\xC3\xA9\x80") << 2 << 2;
+    QTest::newRow("inside a two-byte character") << QByteArray("\xC3\xA9\x80") << 1 << 0;
+    const QByteArray fourThenStray("\xF0\x90\x80\x80\x80");
+    QTest::newRow("inside a four-byte character") << fourThenStray << 3 << 0;
+    QTest::newRow("stray after a four-byte character") << fourThenStray << 4 << 4;
+    QTest::newRow("lone stray byte") << QByteArray("[\xA0[") << 1 << 1;
+    QTest::newRow("overlong form") << QByteArray("\xE0\x80\x80") << 2 << 2;
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << 1 << 1;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << 3 << 3;
 }
 
 void TestTextNavigation::sequenceStartOfEveryByte()
@@ -149,6 +163,30 @@ void TestTextNavigation::sequenceStartOfEveryByte()
     QFETCH(int, position);
     QFETCH(int, expected);
     QCOMPARE(TextNavigation::sequenceStart(text, position), qsizetype(expected));
+}
+
+void TestTextNavigation::sequenceStartsAreTheUtf16IndexCharacters()
+{
+    // One rule for both: the character that holds a byte starts where the UTF-16 index counts
+    // that character from, for any bytes.
+    const char alphabet[] = { 'a',    '\x80', '\x9F', '\xA0', '\xBF', '\xC3', '\xE2',
+                              '\xED', '\xE0', '\xF0', '\xF4', '\x90', '\x8F', '\xFF' };
+    QRandomGenerator random(14);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray text;
+        const int length = random.bounded(1, 12);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[random.bounded(int(sizeof(alphabet)))];
+        Utf16Index index;
+        index.reset(&text);
+        for (qsizetype position = 0; position <= text.size(); ++position) {
+            QVERIFY2(TextNavigation::sequenceStart(text, position)
+                         == index.byteOffset(index.utf16Offset(position)),
+                     qPrintable(QStringLiteral("%1 at %2")
+                                    .arg(QString::fromLatin1(text.toHex(' ')))
+                                    .arg(position)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTextNavigation)
