@@ -126,6 +126,24 @@ Decoded decode(const unsigned char *p, qsizetype size)
     }
 }
 
+// Whether a cluster starts at bytes[at] whatever precedes it: a control character or a stray
+// byte is a cluster of its own, and any other character starts one unless it extends the one
+// before (a mark, a joiner, a variation selector), pairs with it (a regional indicator) or
+// follows a zero-width joiner (the character after a joiner belongs to its sequence).
+bool startsClusterAlways(const unsigned char *bytes, qsizetype size, qsizetype at)
+{
+    if (at == 0)
+        return true;
+    const Decoded d = decode(bytes + at, size - at);
+    if (d.length == 0 || d.value < 0x20 || d.value == 0x7F || isC1(d.value))
+        return true;
+    if (at >= 3 && bytes[at - 3] == 0xE2 && bytes[at - 2] == 0x80 && bytes[at - 1] == 0x8D)
+        return false; // after U+200D
+    if (d.value < 0x80)
+        return true;
+    return !(properties(d.value) & kExtends) && !isRegionalIndicator(d.value);
+}
+
 } // namespace
 
 qsizetype TextCells::printableAsciiRun(const char *data, qsizetype size)
@@ -205,18 +223,17 @@ qsizetype TextCells::previousLength(const char *data, qsizetype size)
 {
     if (size <= 0)
         return 0;
-    // Clusters are found going forward; start a little way back at a code point boundary that
-    // cannot be inside a cluster (an ASCII byte or a lead byte not preceded by a joiner) and
-    // walk forward to the last cluster before `size`.
-    constexpr qsizetype kLookBack = 64;
-    qsizetype start = qMax<qsizetype>(0, size - kLookBack);
-    for (qsizetype i = size - 1; i >= start; --i) {
-        const auto b = static_cast<unsigned char>(data[i]);
-        if (b < 0x80) {
-            start = i;
-            break;
-        }
-    }
+    // Clusters are found going forward, so walk forward from the nearest position before
+    // `size` that starts a cluster whatever precedes it, to the last cluster before `size`. A
+    // run of characters that each may belong to the one before (marks, regional indicators)
+    // is walked from its start, so that its clusters are the ones a forward walk finds; a run
+    // longer than the look-back is walked from the look-back's edge, to keep a step cheap.
+    constexpr qsizetype kLookBack = 4096;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    const qsizetype limit = qMax<qsizetype>(0, size - kLookBack);
+    qsizetype start = Utf8Sequence::start(data, size, size - 1);
+    while (start > limit && !startsClusterAlways(bytes, size, start))
+        start = Utf8Sequence::start(data, size, start - 1);
     qsizetype at = start;
     qsizetype last = start;
     while (at < size) {

@@ -31,6 +31,7 @@ class TestTextNavigation : public QObject
 private slots:
     void clusterSteps_data();
     void clusterSteps();
+    void clusterStepsAgreeBothWays();
     void wordSteps_data();
     void wordSteps();
     void wordAtDoubleClick_data();
@@ -55,6 +56,21 @@ void TestTextNavigation::clusterSteps_data()
         << QByteArray("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDz") << Stops { 0, 8, 9 };
     QTest::newRow("NUL and stray bytes one each")
         << QByteArray("\0\xFF\xFE", 3) << Stops { 0, 1, 2, 3 };
+    // The letter after a zero-width joiner belongs to its cluster, from either side.
+    QTest::newRow("letter after a joiner") << QByteArray("X\xE2\x80\x8D"
+                                                         "a")
+                                           << Stops { 0, 5 };
+    // Regional indicators pair from the start of their run, however long it is.
+    const QByteArray indicator("\xF0\x9F\x87\xA6");
+    Stops flags { 0 };
+    for (int pair = 1; pair <= 8; ++pair)
+        flags << 8 * pair;
+    QTest::newRow("17 regional indicators") << indicator.repeated(17) << (Stops(flags) << 68);
+    Stops afterX { 0 };
+    for (qsizetype stop : flags)
+        afterX << stop + 1;
+    QTest::newRow("17 regional indicators after a letter")
+        << "x" + indicator.repeated(17) << (afterX << 69);
 }
 
 void TestTextNavigation::clusterSteps()
@@ -64,6 +80,39 @@ void TestTextNavigation::clusterSteps()
     QCOMPARE(stops(text, &TextNavigation::nextCluster, true), forward);
     QList<qsizetype> backward(forward.rbegin(), forward.rend());
     QCOMPARE(stops(text, &TextNavigation::previousCluster, false), backward);
+}
+
+void TestTextNavigation::clusterStepsAgreeBothWays()
+{
+    // Whatever the characters, Left stops where Right stops.
+    const QByteArray pieces[] = { "a",
+                                  " ",
+                                  "\xE2\x80\x8D", // zero-width joiner
+                                  "\xCC\x81", // combining acute
+                                  "\xF0\x9F\x87\xA9", // regional indicator D
+                                  "\xF0\x9F\x87\xAA", // regional indicator E
+                                  "\xF0\x9F\x98\x80", // emoji
+                                  "\xF0\x9F\x8F\xBD", // skin tone
+                                  "\xEF\xB8\x8F", // variation selector 16
+                                  "\xE6\x97\xA5", // CJK
+                                  "\n",
+                                  "\r",
+                                  "\t",
+                                  "\x80", // stray continuation byte
+                                  "\xC3", // cut-short lead byte
+                                  "\xFF",
+                                  "\xC2\x85" }; // C1 control
+    QRandomGenerator random(13);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray text;
+        const int length = random.bounded(1, 40);
+        for (int i = 0; i < length; ++i)
+            text += pieces[random.bounded(int(std::size(pieces)))];
+        const QList<qsizetype> forward = stops(text, &TextNavigation::nextCluster, true);
+        const QList<qsizetype> backward = stops(text, &TextNavigation::previousCluster, false);
+        QVERIFY2(QList<qsizetype>(backward.rbegin(), backward.rend()) == forward,
+                 qPrintable(QString::fromLatin1(text.toHex(' '))));
+    }
 }
 
 void TestTextNavigation::wordSteps_data()
