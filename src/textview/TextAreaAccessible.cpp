@@ -314,7 +314,10 @@ QRect TextAreaAccessible::characterRect(int offset) const
 {
     if (offset < 0)
         return {};
-    const QRect rect = area()->characterRect(toByte(offset));
+    // A combining mark, a joiner or the second of a pair of regional indicators is drawn as part
+    // of its cluster: its box is the cluster's.
+    const QRect rect
+        = area()->characterRect(TextNavigation::clusterStart(document()->bytes(), toByte(offset)));
     if (rect.isEmpty())
         return {};
     return QRect(area()->viewport()->mapToGlobal(rect.topLeft()), rect.size());

@@ -89,6 +89,17 @@ qsizetype TextNavigation::previousCluster(const QByteArray &text, qsizetype posi
     return position - TextCells::previousLength(text.constData(), position);
 }
 
+qsizetype TextNavigation::clusterStart(const QByteArray &text, qsizetype position)
+{
+    const qsizetype start = sequenceStart(text, position);
+    if (start >= text.size())
+        return text.size();
+    // The cluster that ends with this character, clusters being cut there.
+    const auto *data = reinterpret_cast<const uchar *>(text.constData());
+    return previousCluster(
+        text, start + qMax(1, Utf8Sequence::length(data + start, text.size() - start)));
+}
+
 qsizetype TextNavigation::nextWord(const QByteArray &text, qsizetype position)
 {
     const qsizetype size = text.size();

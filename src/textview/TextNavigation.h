@@ -18,6 +18,9 @@ public:
 
     static qsizetype nextCluster(const QByteArray &text, qsizetype position);
     static qsizetype previousCluster(const QByteArray &text, qsizetype position);
+    // The start of the cluster that holds byte `position` (a combining mark's is its base
+    // character's); the text's size past the end.
+    static qsizetype clusterStart(const QByteArray &text, qsizetype position);
     // The start of the next word: over the rest of this word (or one other sign), then over
     // the blanks after it.
     static qsizetype nextWord(const QByteArray &text, qsizetype position);

@@ -144,6 +144,8 @@ private slots:
     void caretFollowsKeys();
     void selections();
     void characterRectsFollowTheText();
+    void characterRectsOfClusters_data();
+    void characterRectsOfClusters();
     void characterRectsAreOnScreenOnly();
     void edits_data();
     void edits();
@@ -633,6 +635,41 @@ void TestTextAreaAccessible::characterRectsFollowTheText()
     area->move(area->pos() + QPoint(37, 23));
     QTRY_COMPARE(text->characterRect(1), before.translated(37, 23));
     QCOMPARE(text->offsetAtPoint(viewport.topLeft() - QPoint(50, 50)), -1);
+}
+
+void TestTextAreaAccessible::characterRectsOfClusters_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("cluster"); // UTF-16 offset of the cluster's first character
+    QTest::addColumn<int>("inside"); // UTF-16 offset of a later character of the same cluster
+
+    QTest::newRow("combining acute") << QByteArray("xa\xCC\x81"
+                                                   "b")
+                                     << 1 << 2;
+    QTest::newRow("two marks on a wide character")
+        << QByteArray("x\xE6\x97\xA5\xCC\x81\xCC\xA3y") << 1 << 3;
+    QTest::newRow("letter after a joiner") << QByteArray("-X\xE2\x80\x8D"
+                                                         "a")
+                                           << 1 << 3;
+    QTest::newRow("second regional indicator")
+        << QByteArray("-\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA") << 1 << 3;
+}
+
+void TestTextAreaAccessible::characterRectsOfClusters()
+{
+    // A character drawn as part of a cluster has the cluster's box, the one its base has.
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, cluster);
+    QFETCH(int, inside);
+    const auto area = shownArea(bytes);
+    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    QAccessibleTextInterface *text = textOf(area.get());
+    QVERIFY(text);
+    const QRect base = text->characterRect(cluster);
+    QVERIFY(!base.isEmpty());
+    QCOMPARE(text->characterRect(inside), base);
+    // The character before the cluster has a box of its own, left of it.
+    QVERIFY(text->characterRect(0).right() < base.left());
 }
 
 void TestTextAreaAccessible::characterRectsAreOnScreenOnly()

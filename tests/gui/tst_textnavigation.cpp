@@ -112,6 +112,15 @@ void TestTextNavigation::clusterStepsAgreeBothWays()
         const QList<qsizetype> backward = stops(text, &TextNavigation::previousCluster, false);
         QVERIFY2(QList<qsizetype>(backward.rbegin(), backward.rend()) == forward,
                  qPrintable(QString::fromLatin1(text.toHex(' '))));
+        // Every byte of a cluster belongs to the cluster that starts at the stop before it.
+        for (qsizetype i = 0, stop = 0; i < text.size(); ++i) {
+            if (stop + 1 < forward.size() && forward[stop + 1] <= i)
+                ++stop;
+            QVERIFY2(
+                TextNavigation::clusterStart(text, i) == forward[stop],
+                qPrintable(
+                    QStringLiteral("%1 at %2").arg(QString::fromLatin1(text.toHex(' '))).arg(i)));
+        }
     }
 }
 
