@@ -65,5 +65,15 @@ public:
         return position;
     }
 
+    // Where the character that holds byte `position` ends, or `position` itself when a
+    // character starts there.
+    static qsizetype end(const char *data, qsizetype size, qsizetype position)
+    {
+        const qsizetype first = start(data, size, position);
+        if (first == position)
+            return first;
+        return first + length(reinterpret_cast<const uchar *>(data) + first, size - first);
+    }
+
     static bool isContinuation(uchar c) { return (c & 0xC0) == 0x80; }
 };

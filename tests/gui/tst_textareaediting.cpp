@@ -385,6 +385,17 @@ void TestTextAreaEditing::deletingAtBoundaries_data()
     QTest::newRow("delete removes selection only")
         << QByteArray("abcdef") << 1 << 4 << del << QByteArray("aef") << 1;
     QTest::newRow("delete NUL") << QByteArray("a\0b", 3) << 1 << 1 << del << QByteArray("ab") << 1;
+    // A stray byte goes alone, and the bytes before it stay.
+    QTest::newRow("backspace stray byte after a two-byte character")
+        << QByteArray("\xC3\xA9\x80") << 3 << 3 << backspace << QByteArray("\xC3\xA9") << 2;
+    QTest::newRow("delete stray byte after a cut-short sequence")
+        << QByteArray("\xE2\x82\xFF") << 2 << 2 << del << QByteArray("\xE2\x82") << 2;
+    // Stray bytes that the deletion brings together into one character: the caret goes after
+    // it, not into it.
+    QTest::newRow("stray bytes joined by a deletion")
+        << QByteArray("\xED"
+                      "X\x90\x80")
+        << 2 << 2 << backspace << QByteArray("\xED\x90\x80") << 3;
 }
 
 void TestTextAreaEditing::deletingAtBoundaries()
