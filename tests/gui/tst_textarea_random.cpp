@@ -8,11 +8,12 @@
 // decoding the bytes before it and the bytes from it gives the same text as decoding all of
 // them, and the UTF-16 offset of a character start is the length of the text decoded before it.
 //
-// Every run prints its seed. VEXLOR_RANDOM_SEED=<seed> replays a run, VEXLOR_RANDOM_STEPS=<n>
-// sets its length; a failure names the seed, the step and the steps that led to it.
+// Every run prints its seed (see RandomRun); a failure names the seed, the step and the steps
+// that led to it.
 
 #include "textview/TextArea.h"
 
+#include "../support/RandomRun.h"
 #include "TextAreaTesting.h"
 
 #include <QAccessible>
@@ -352,25 +353,12 @@ class TestTextAreaRandom : public QObject
 private slots:
     void randomEditsOfStrayBytes()
     {
-        const quint32 seed = qEnvironmentVariableIsSet("VEXLOR_RANDOM_SEED")
-            ? quint32(qEnvironmentVariable("VEXLOR_RANDOM_SEED").toUInt())
-            : QRandomGenerator::global()->generate();
-        const int count = qEnvironmentVariableIsSet("VEXLOR_RANDOM_STEPS")
-            ? qEnvironmentVariableIntValue("VEXLOR_RANDOM_STEPS")
-            : kDefaultSteps;
-        qInfo("seed %u, %d steps (replay: VEXLOR_RANDOM_SEED=%u)", seed, count, seed);
-        Run run(seed);
-        for (int number = 1; number <= count && run.failure.isEmpty(); ++number)
+        const RandomRun random = RandomRun::fromEnvironment(kDefaultSteps);
+        Run run(random.seed);
+        for (int number = 1; number <= random.steps && run.failure.isEmpty(); ++number)
             run.step(number);
-        if (!run.failure.isEmpty()) {
-            const QStringList last = run.steps.mid(qMax<qsizetype>(0, run.steps.size() - 20));
-            QFAIL(qPrintable(QStringLiteral("seed %1, step %2: %3\nreplay with "
-                                            "VEXLOR_RANDOM_SEED=%1 VEXLOR_RANDOM_STEPS=%2; the "
-                                            "last steps:\n  %4")
-                                 .arg(seed)
-                                 .arg(run.steps.size())
-                                 .arg(run.failure, last.join(QStringLiteral("\n  ")))));
-        }
+        if (!run.failure.isEmpty())
+            QFAIL(qPrintable(random.failureReport(run.failure, run.steps, 20)));
     }
 };
 
