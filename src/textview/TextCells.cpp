@@ -100,31 +100,7 @@ bool isC1(char32_t c)
     return c >= 0x80 && c <= 0x9F;
 }
 
-// One code point of strict UTF-8 at data[0]: its value and length, or length 0 when the bytes
-// there are not UTF-8 (overlong forms, surrogates, beyond U+10FFFF, cut short).
-struct Decoded
-{
-    char32_t value = 0;
-    int length = 0;
-};
-
-Decoded decode(const unsigned char *p, qsizetype size)
-{
-    switch (Utf8Sequence::length(p, size)) {
-    case 1:
-        return { p[0], 1 };
-    case 2:
-        return { char32_t((p[0] & 0x1F) << 6 | (p[1] & 0x3F)), 2 };
-    case 3:
-        return { char32_t((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F)), 3 };
-    case 4:
-        return { char32_t((p[0] & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6
-                          | (p[3] & 0x3F)),
-                 4 };
-    default:
-        return {};
-    }
-}
+using Decoded = Utf8Sequence::CodePoint;
 
 // Whether a cluster starts at bytes[at] whatever precedes it: a control character or a stray
 // byte is a cluster of its own, and any other character starts one unless it extends the one
@@ -134,7 +110,7 @@ bool startsClusterAlways(const unsigned char *bytes, qsizetype size, qsizetype a
 {
     if (at == 0)
         return true;
-    const Decoded d = decode(bytes + at, size - at);
+    const Decoded d = Utf8Sequence::decode(bytes + at, size - at);
     if (d.length == 0 || d.value < 0x20 || d.value == 0x7F || isC1(d.value))
         return true;
     if (at >= 3 && bytes[at - 3] == 0xE2 && bytes[at - 2] == 0x80 && bytes[at - 1] == 0x8D)
@@ -180,7 +156,7 @@ TextCells::Cluster TextCells::next(const char *data, qsizetype size)
         return { 1, 0, Kind::Tab, b0 };
     if (b0 < 0x20 || b0 == 0x7F)
         return { 1, kControlCells, Kind::Control, b0 };
-    const Decoded first = decode(p, size);
+    const Decoded first = Utf8Sequence::decode(p, size);
     if (first.length == 0)
         return { 1, kByteCells, Kind::Invalid, b0 };
     if (isC1(first.value))
@@ -192,7 +168,7 @@ TextCells::Cluster TextCells::next(const char *data, qsizetype size)
     bool joinNext = false;
     bool regionalPair = isRegionalIndicator(first.value);
     while (cluster.bytes < size) {
-        const Decoded d = decode(p + cluster.bytes, size - cluster.bytes);
+        const Decoded d = Utf8Sequence::decode(p + cluster.bytes, size - cluster.bytes);
         if (d.length == 0 || d.value < 0x20 || d.value == 0x7F || isC1(d.value))
             break;
         if (joinNext) {

@@ -12,42 +12,49 @@
 class Utf8Sequence
 {
 public:
-    // Length of the character that starts at p[0] (available > 0): 1 for ASCII, 2 to 4 for a
-    // valid sequence, 0 when the byte stands alone. Reads no further than the first byte that
-    // cannot continue the sequence, so a character start decides the same whatever follows it.
-    static int length(const uchar *p, qsizetype available)
+    struct CodePoint
     {
-        const uchar lead = p[0];
-        if (lead < 0x80)
-            return 1;
-        uchar low = 0x80;
-        uchar high = 0xBF;
-        int length = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0; // overlong
-            else if (lead == 0xED)
-                high = 0x9F; // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90; // overlong
-            else if (lead == 0xF4)
-                high = 0x8F; // beyond U+10FFFF
-        } else {
-            return 0;
+        char32_t value = 0;
+        int length = 0; // 0: the byte at p[0] stands alone
+    };
+
+    // The character that starts at p[0] (available > 0): its code point and length, 1 for
+    // ASCII, 2 to 4 for a valid sequence, 0 when the byte stands alone. What follows the
+    // sequence is never read, so a character start decides the same whatever follows it.
+    static CodePoint decode(const uchar *p, qsizetype available)
+    {
+        const uchar b0 = p[0];
+        if (b0 < 0x80)
+            return { b0, 1 };
+        const auto continues = [&](int i) {
+            return i < available && isContinuation(p[i]);
+        };
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            if (!continues(1))
+                return {};
+            return { char32_t((b0 & 0x1F) << 6 | (p[1] & 0x3F)), 2 };
         }
-        if (available < 2 || p[1] < low || p[1] > high)
-            return 0;
-        for (int i = 2; i < length; ++i) {
-            if (i >= available || !isContinuation(p[i]))
-                return 0;
+        if (b0 >= 0xE0 && b0 <= 0xEF) {
+            if (!continues(1) || !continues(2))
+                return {};
+            const char32_t c = char32_t((b0 & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) // overlong, surrogate
+                return {};
+            return { c, 3 };
         }
-        return length;
+        if (b0 >= 0xF0 && b0 <= 0xF4) {
+            if (!continues(1) || !continues(2) || !continues(3))
+                return {};
+            const char32_t c = char32_t((b0 & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6
+                                        | (p[3] & 0x3F));
+            if (c < 0x10000 || c > 0x10FFFF) // overlong, beyond Unicode
+                return {};
+            return { c, 4 };
+        }
+        return {};
     }
+
+    static int length(const uchar *p, qsizetype available) { return decode(p, available).length; }
 
     // The start of the character that holds byte `position` of data[0, size) (clamped to it):
     // back over continuation bytes only when the bytes before them form a valid sequence that
