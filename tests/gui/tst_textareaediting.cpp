@@ -110,6 +110,17 @@ void TestTextAreaEditing::caretMoves_data()
         << QByteArray("a\r\nb") << 1 << int(Qt::Key_Right) << none << 1 << 3;
     QTest::newRow("left over CRLF")
         << QByteArray("a\r\nb") << 3 << int(Qt::Key_Left) << none << 1 << 1;
+    // Left stops where Right stops: "X", zero-width joiner, "a" is one cluster, and a run of
+    // 17 regional indicators pairs from its start.
+    const QByteArray joined("X\xE2\x80\x8D"
+                            "a");
+    QTest::newRow("right over joined letters")
+        << joined << 0 << int(Qt::Key_Right) << none << 1 << 5;
+    QTest::newRow("left over joined letters") << joined << 5 << int(Qt::Key_Left) << none << 1 << 0;
+    const QByteArray flags = QByteArray("\xF0\x9F\x87\xA6").repeated(17);
+    QTest::newRow("left over a lone regional indicator")
+        << flags << 68 << int(Qt::Key_Left) << none << 1 << 64;
+    QTest::newRow("left over a flag") << flags << 64 << int(Qt::Key_Left) << none << 1 << 56;
 
     const QByteArray words("one two  three");
     QTest::newRow("ctrl+right to next word") << words << 0 << int(Qt::Key_Right) << ctrl << 1 << 4;
