@@ -3,6 +3,7 @@
 #include "TextAreaAccessible.h"
 #include "TextNavigation.h"
 #include "TextRowPainter.h"
+#include "Utf8Sequence.h"
 #include "Utf8Text.h"
 
 #include <QApplication>
@@ -153,6 +154,16 @@ QByteArray TextArea::selectedBytes() const
 void TextArea::replaceSelection(const QByteArray &utf8)
 {
     edit(qMin(mAnchor, mCaret), qMax(mAnchor, mCaret), utf8, TextDocument::EditKind::Other);
+    reportPendingChange();
+}
+
+void TextArea::replaceRange(qsizetype from, qsizetype to, const QByteArray &utf8)
+{
+    if (mRectangular) {
+        mRectangular = false;
+        viewport()->update();
+    }
+    edit(from, to, utf8, TextDocument::EditKind::Other);
     reportPendingChange();
 }
 
@@ -346,7 +357,10 @@ void TextArea::edit(qsizetype from, qsizetype to, QByteArrayView text, TextDocum
     mOwnEdit = true;
     mDocument->replace(from, to - from, text, kind);
     mOwnEdit = false;
-    const qsizetype caret = from + text.size();
+    // Stray bytes on the two sides of the edit may now make one character: the caret goes
+    // after it, never into it.
+    const QByteArray &bytes = mDocument->bytes();
+    const qsizetype caret = Utf8Sequence::end(bytes.constData(), bytes.size(), from + text.size());
     applySelection(caret, caret, false);
     ensureCaretVisible();
 }

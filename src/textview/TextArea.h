@@ -38,6 +38,9 @@ public:
     QByteArray selectedBytes() const;
     // Replaces the selection as a user's edit: undoable, reported through userTextChanged().
     void replaceSelection(const QByteArray &utf8);
+    // Replaces exactly the bytes [from, to) as a user's edit (assistive technology names its
+    // ranges itself, and one that ends between CR and LF must not take the LF with it).
+    void replaceRange(qsizetype from, qsizetype to, const QByteArray &utf8);
     void selectEverything();
     void setWrapping(bool on);
     bool isWrapping() const;

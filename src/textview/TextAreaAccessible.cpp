@@ -3,6 +3,7 @@
 #include "TextArea.h"
 #include "TextDocument.h"
 #include "TextNavigation.h"
+#include "TextUnits.h"
 #include "Utf8Text.h"
 
 #include <QAccessible>
@@ -19,45 +20,6 @@ namespace {
 // single long line be converted as a whole, except when it asks for the whole text.
 constexpr qsizetype kTextLimit = 64 * 1024;
 constexpr qsizetype kBoundaryWindow = 4 * 1024;
-
-// A stretch of the text on its own, so that Qt's own boundary rules (graphemes, words,
-// sentences) can run on it: they ask for the whole text of the interface they belong to.
-class TextWindow : public QAccessibleTextInterface
-{
-public:
-    explicit TextWindow(QString text)
-        : mText(std::move(text))
-    {
-    }
-
-    QString text(int startOffset, int endOffset) const override
-    {
-        return mText.mid(startOffset, endOffset - startOffset);
-    }
-    int characterCount() const override { return int(mText.size()); }
-
-    void selection(int, int *startOffset, int *endOffset) const override
-    {
-        *startOffset = *endOffset = 0;
-    }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override { }
-    void removeSelection(int) override { }
-    void setSelection(int, int, int) override { }
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override { }
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint &) const override { return -1; }
-    void scrollToSubstring(int, int) override { }
-    QString attributes(int, int *startOffset, int *endOffset) const override
-    {
-        *startOffset = *endOffset = -1;
-        return {};
-    }
-
-private:
-    QString mText;
-};
 
 QAccessibleInterface *textAreaFactory(const QString &className, QObject *object)
 {
@@ -237,47 +199,86 @@ QString TextAreaAccessible::textNear(int offset, QAccessible::TextBoundaryType b
                                      Side side, int *startOffset, int *endOffset) const
 {
     *startOffset = *endOffset = -1;
-    if (boundaryType == QAccessible::NoBoundary) {
+    const int count = characterCount();
+    if (offset == -1)
+        offset = count;
+    if (offset < 0 || offset > count)
+        return {};
+    TextUnits::Kind kind = TextUnits::Kind::Character;
+    switch (boundaryType) {
+    case QAccessible::NoBoundary:
         if (side != Side::At)
             return {};
         *startOffset = 0;
-        *endOffset = characterCount();
-        return text(0, *endOffset);
-    }
-    if (offset == -1)
-        offset = characterCount();
-    if (offset < 0)
-        return {};
-    if (boundaryType == QAccessible::LineBoundary || boundaryType == QAccessible::ParagraphBoundary)
+        *endOffset = count;
+        return text(0, count);
+    case QAccessible::LineBoundary:
+    case QAccessible::ParagraphBoundary:
         return lineText(offset, side, startOffset, endOffset);
+    case QAccessible::CharBoundary:
+        kind = TextUnits::Kind::Character;
+        break;
+    case QAccessible::WordBoundary:
+        kind = TextUnits::Kind::Word;
+        break;
+    case QAccessible::SentenceBoundary:
+        kind = TextUnits::Kind::Sentence;
+        break;
+    }
+    const Unit found = unitNear(offset, kind, side);
+    if (!found.range.isValid())
+        return {};
+    *startOffset = found.range.start;
+    *endOffset = found.range.end;
+    return found.text;
+}
 
-    // Characters, words and sentences: Qt's rules, run on the text around the offset.
+// Characters, words and sentences are found in the text around the offset only, so that a
+// question costs the same in a text of any size. A unit that reaches over that stretch is cut
+// at its edge. Where the unit before or after lies beyond the stretch, it is looked for once
+// more in the stretch around the edge, never further: a word of many KiB is read in pieces.
+TextAreaAccessible::Unit TextAreaAccessible::unitNear(int offset, TextUnits::Kind kind, Side side,
+                                                      bool lookBeyond) const
+{
     const QByteArray &bytes = document()->bytes();
     const qsizetype position = toByte(offset);
     const qsizetype windowStart = TextNavigation::sequenceStart(bytes, position - kBoundaryWindow);
     const qsizetype windowEnd = TextNavigation::sequenceStart(bytes, position + kBoundaryWindow);
     const int windowStart16 = toUtf16(windowStart);
-    const TextWindow window(Utf8Text::decode(bytes, windowStart, windowEnd));
+    const TextUnits units(Utf8Text::decode(bytes, windowStart, windowEnd),
+                          windowEnd == bytes.size());
     const int local = offset - windowStart16;
-    if (local > window.characterCount())
-        return {};
-    QString found;
+    TextUnits::Range range;
     switch (side) {
-    case Side::Before:
-        found = window.textBeforeOffset(local, boundaryType, startOffset, endOffset);
-        break;
     case Side::At:
-        found = window.textAtOffset(local, boundaryType, startOffset, endOffset);
+        range = units.at(local, kind);
+        break;
+    case Side::Before:
+        range = units.before(local, kind);
+        if (!range.isValid() && windowStart > 0 && lookBeyond && units.at(local, kind).start == 0) {
+            // This unit starts at the edge, or goes on beyond it.
+            const Unit there = unitNear(windowStart16 - 1, kind, Side::At, false);
+            if (there.range.end <= windowStart16)
+                return there;
+            return unitNear(windowStart16 - 1, kind, Side::Before, false);
+        }
         break;
     case Side::After:
-        found = window.textAfterOffset(local, boundaryType, startOffset, endOffset);
+        range = units.after(local, kind);
+        if (!range.isValid() && windowEnd < bytes.size() && lookBeyond) {
+            // This unit, or the blanks that belong to it, reach the edge.
+            const int edge = windowStart16 + units.size();
+            const Unit there = unitNear(edge, kind, Side::At, false);
+            if (there.range.start >= edge)
+                return there;
+            return unitNear(edge, kind, Side::After, false);
+        }
         break;
     }
-    if (*startOffset >= 0) {
-        *startOffset += windowStart16;
-        *endOffset += windowStart16;
-    }
-    return found;
+    if (!range.isValid())
+        return {};
+    return { { range.start + windowStart16, range.end + windowStart16 },
+             units.text().mid(range.start, range.end - range.start) };
 }
 
 // Lines as the document counts them ("\n", "\r\n" or a lone "\r" ends one), each with its
@@ -313,7 +314,10 @@ QRect TextAreaAccessible::characterRect(int offset) const
 {
     if (offset < 0)
         return {};
-    const QRect rect = area()->characterRect(toByte(offset));
+    // A combining mark, a joiner or the second of a pair of regional indicators is drawn as part
+    // of its cluster: its box is the cluster's.
+    const QRect rect
+        = area()->characterRect(TextNavigation::clusterStart(document()->bytes(), toByte(offset)));
     if (rect.isEmpty())
         return {};
     return QRect(area()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
@@ -384,8 +388,9 @@ void TextAreaAccessible::replaceText(int startOffset, int endOffset, const QStri
 {
     if (area()->isReadOnly())
         return;
-    area()->setSelection(toByte(startOffset), toByte(endOffset));
-    area()->replaceSelection(text.toUtf8());
+    const qsizetype from = toByte(startOffset);
+    const qsizetype to = toByte(endOffset);
+    area()->replaceRange(qMin(from, to), qMax(from, to), text.toUtf8());
 }
 
 // ---- notices to assistive technology ----

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextUnits.h"
+
 #include <QAccessibleWidget>
 #include <QMetaObject>
 
@@ -64,6 +66,12 @@ private:
     int toUtf16(qsizetype byte) const;
     QString textNear(int offset, QAccessible::TextBoundaryType boundaryType, Side side,
                      int *startOffset, int *endOffset) const;
+    struct Unit
+    {
+        TextUnits::Range range;
+        QString text;
+    };
+    Unit unitNear(int offset, TextUnits::Kind kind, Side side, bool lookBeyond = true) const;
     QString lineText(int offset, Side side, int *startOffset, int *endOffset) const;
 
     void watchDocument();

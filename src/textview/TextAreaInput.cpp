@@ -19,30 +19,6 @@ constexpr qsizetype kSurroundingBytes = 1024;
 // A selection handed to an input method is cut at this size.
 constexpr qsizetype kImSelectionBytes = 64 * 1024;
 
-// Steps `units` UTF-16 code units from `from` in UTF-8 `text` (negative: backwards).
-qsizetype stepUtf16(const QByteArray &text, qsizetype from, qsizetype units)
-{
-    qsizetype at = from;
-    const auto lead = [&](qsizetype i) {
-        return (static_cast<uchar>(text[i]) & 0xC0) != 0x80;
-    };
-    while (units > 0 && at < text.size()) {
-        const auto b = static_cast<uchar>(text[at]);
-        const int length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        units -= length == 4 ? 2 : 1;
-        at = qMin(text.size(), at + length);
-        while (at < text.size() && !lead(at) && length > 1 && at - from < 4)
-            ++at;
-    }
-    while (units < 0 && at > 0) {
-        --at;
-        while (at > 0 && !lead(at))
-            --at;
-        units += static_cast<uchar>(text[at]) >= 0xF0 ? 2 : 1;
-    }
-    return at;
-}
-
 // Whether a key's text is text to type: what Qt's text edits take, that is printable
 // characters, format characters (joiners, direction marks, the soft hyphen), private-use
 // characters and Tab, but no other control character and no half of a surrogate pair.
@@ -337,13 +313,14 @@ void TextArea::keyPressEvent(QKeyEvent *event)
 
 void TextArea::inputMethodEvent(QInputMethodEvent *event)
 {
-    const QByteArray &text = mDocument->bytes();
     if (!mReadOnly && (!event->commitString().isEmpty() || event->replacementLength() != 0)) {
         qsizetype from = qMin(mAnchor, mCaret);
         qsizetype to = qMax(mAnchor, mCaret);
         if (event->replacementLength() != 0 || event->replacementStart() != 0) {
-            from = stepUtf16(text, mCaret, event->replacementStart());
-            to = stepUtf16(text, from, event->replacementLength());
+            // The range counts UTF-16 units from the caret, as the input method sees the text.
+            const qsizetype start = mDocument->utf16Offset(mCaret) + event->replacementStart();
+            from = mDocument->byteOffset(start);
+            to = mDocument->byteOffset(start + qMax(0, event->replacementLength()));
         }
         edit(from, to, event->commitString().toUtf8(), TextDocument::EditKind::Typing);
     }
@@ -363,8 +340,7 @@ QString TextArea::surroundingText(qsizetype &windowStart) const
     const qsizetype line = lines.lineOf(mCaret);
     qsizetype start = qMax(lines.lineStart(line), mCaret - kSurroundingBytes);
     qsizetype end = qMin(lines.lineEnd(line), mCaret + kSurroundingBytes);
-    while (start < mCaret && (static_cast<uchar>(text[start]) & 0xC0) == 0x80)
-        ++start;
+    start = TextNavigation::sequenceStart(text, start);
     end = TextNavigation::sequenceStart(text, end);
     windowStart = start;
     return Utf8Text::decode(text, start, end);

@@ -1,5 +1,7 @@
 #include "TextCells.h"
 
+#include "Utf8Sequence.h"
+
 #include <QChar>
 
 #include <array>
@@ -98,45 +100,24 @@ bool isC1(char32_t c)
     return c >= 0x80 && c <= 0x9F;
 }
 
-// One code point of strict UTF-8 at data[0]: its value and length, or length 0 when the bytes
-// there are not UTF-8 (overlong forms, surrogates, beyond U+10FFFF, cut short).
-struct Decoded
-{
-    char32_t value = 0;
-    int length = 0;
-};
+using Decoded = Utf8Sequence::CodePoint;
 
-Decoded decode(const unsigned char *p, qsizetype size)
+// Whether a cluster starts at bytes[at] whatever precedes it: a control character or a stray
+// byte is a cluster of its own, and any other character starts one unless it extends the one
+// before (a mark, a joiner, a variation selector), pairs with it (a regional indicator) or
+// follows a zero-width joiner (the character after a joiner belongs to its sequence).
+bool startsClusterAlways(const unsigned char *bytes, qsizetype size, qsizetype at)
 {
-    const unsigned char b0 = p[0];
-    if (b0 < 0x80)
-        return { b0, 1 };
-    const auto cont = [&](int i) {
-        return i < size && (p[i] & 0xC0) == 0x80;
-    };
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        if (!cont(1))
-            return {};
-        return { char32_t((b0 & 0x1F) << 6 | (p[1] & 0x3F)), 2 };
-    }
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (!cont(1) || !cont(2))
-            return {};
-        const char32_t c = char32_t((b0 & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
-        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))
-            return {};
-        return { c, 3 };
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3))
-            return {};
-        const char32_t c = char32_t((b0 & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6
-                                    | (p[3] & 0x3F));
-        if (c < 0x10000 || c > 0x10FFFF)
-            return {};
-        return { c, 4 };
-    }
-    return {};
+    if (at == 0)
+        return true;
+    const Decoded d = Utf8Sequence::decode(bytes + at, size - at);
+    if (d.length == 0 || d.value < 0x20 || d.value == 0x7F || isC1(d.value))
+        return true;
+    if (at >= 3 && bytes[at - 3] == 0xE2 && bytes[at - 2] == 0x80 && bytes[at - 1] == 0x8D)
+        return false; // after U+200D
+    if (d.value < 0x80)
+        return true;
+    return !(properties(d.value) & kExtends) && !isRegionalIndicator(d.value);
 }
 
 } // namespace
@@ -175,7 +156,7 @@ TextCells::Cluster TextCells::next(const char *data, qsizetype size)
         return { 1, 0, Kind::Tab, b0 };
     if (b0 < 0x20 || b0 == 0x7F)
         return { 1, kControlCells, Kind::Control, b0 };
-    const Decoded first = decode(p, size);
+    const Decoded first = Utf8Sequence::decode(p, size);
     if (first.length == 0)
         return { 1, kByteCells, Kind::Invalid, b0 };
     if (isC1(first.value))
@@ -187,7 +168,7 @@ TextCells::Cluster TextCells::next(const char *data, qsizetype size)
     bool joinNext = false;
     bool regionalPair = isRegionalIndicator(first.value);
     while (cluster.bytes < size) {
-        const Decoded d = decode(p + cluster.bytes, size - cluster.bytes);
+        const Decoded d = Utf8Sequence::decode(p + cluster.bytes, size - cluster.bytes);
         if (d.length == 0 || d.value < 0x20 || d.value == 0x7F || isC1(d.value))
             break;
         if (joinNext) {
@@ -218,18 +199,17 @@ qsizetype TextCells::previousLength(const char *data, qsizetype size)
 {
     if (size <= 0)
         return 0;
-    // Clusters are found going forward; start a little way back at a code point boundary that
-    // cannot be inside a cluster (an ASCII byte or a lead byte not preceded by a joiner) and
-    // walk forward to the last cluster before `size`.
-    constexpr qsizetype kLookBack = 64;
-    qsizetype start = qMax<qsizetype>(0, size - kLookBack);
-    for (qsizetype i = size - 1; i >= start; --i) {
-        const auto b = static_cast<unsigned char>(data[i]);
-        if (b < 0x80) {
-            start = i;
-            break;
-        }
-    }
+    // Clusters are found going forward, so walk forward from the nearest position before
+    // `size` that starts a cluster whatever precedes it, to the last cluster before `size`. A
+    // run of characters that each may belong to the one before (marks, regional indicators)
+    // is walked from its start, so that its clusters are the ones a forward walk finds; a run
+    // longer than the look-back is walked from the look-back's edge, to keep a step cheap.
+    constexpr qsizetype kLookBack = 4096;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    const qsizetype limit = qMax<qsizetype>(0, size - kLookBack);
+    qsizetype start = Utf8Sequence::start(data, size, size - 1);
+    while (start > limit && !startsClusterAlways(bytes, size, start))
+        start = Utf8Sequence::start(data, size, start - 1);
     qsizetype at = start;
     qsizetype last = start;
     while (at < size) {

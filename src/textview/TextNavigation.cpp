@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TextCells.h"
+#include "Utf8Sequence.h"
 
 namespace {
 
@@ -83,12 +84,7 @@ qsizetype TextNavigation::nextCluster(const QByteArray &text, qsizetype position
 
 qsizetype TextNavigation::sequenceStart(const QByteArray &text, qsizetype position)
 {
-    qsizetype start = std::clamp<qsizetype>(position, 0, text.size());
-    for (int step = 0; step < 3 && start > 0 && start < text.size()
-         && (static_cast<uchar>(text.at(start)) & 0xC0) == 0x80;
-         ++step)
-        --start;
-    return start;
+    return Utf8Sequence::start(text.constData(), text.size(), position);
 }
 
 qsizetype TextNavigation::previousCluster(const QByteArray &text, qsizetype position)
@@ -99,6 +95,17 @@ qsizetype TextNavigation::previousCluster(const QByteArray &text, qsizetype posi
     if (position >= 2 && text[position - 1] == '\n' && text[position - 2] == '\r')
         return position - 2;
     return position - TextCells::previousLength(text.constData(), position);
+}
+
+qsizetype TextNavigation::clusterStart(const QByteArray &text, qsizetype position)
+{
+    const qsizetype start = sequenceStart(text, position);
+    if (start >= text.size())
+        return text.size();
+    // The cluster that ends with this character, clusters being cut there.
+    const auto *data = reinterpret_cast<const uchar *>(text.constData());
+    return previousCluster(
+        text, start + qMax(1, Utf8Sequence::length(data + start, text.size() - start)));
 }
 
 qsizetype TextNavigation::nextWord(const QByteArray &text, qsizetype position)

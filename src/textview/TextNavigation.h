@@ -18,6 +18,9 @@ public:
 
     static qsizetype nextCluster(const QByteArray &text, qsizetype position);
     static qsizetype previousCluster(const QByteArray &text, qsizetype position);
+    // The start of the cluster that holds byte `position` (a combining mark's is its base
+    // character's); the text's size past the end.
+    static qsizetype clusterStart(const QByteArray &text, qsizetype position);
     // The start of the next word: over the rest of this word (or one other sign), then over
     // the blanks after it.
     static qsizetype nextWord(const QByteArray &text, qsizetype position);
@@ -25,8 +28,8 @@ public:
     static qsizetype previousWord(const QByteArray &text, qsizetype position);
     // The word, run of blanks or single sign at `position`, as a double click selects it.
     static Range wordAt(const QByteArray &text, qsizetype position);
-    // The start of the UTF-8 sequence that holds byte `position` (clamped to the text): back
-    // over at most three continuation bytes, as no well-formed sequence has more.
+    // The start of the character that holds byte `position` (clamped to the text): the start
+    // of the valid UTF-8 sequence that reaches over it, or `position` itself (see Utf8Sequence).
     static qsizetype sequenceStart(const QByteArray &text, qsizetype position);
     // Where a caret or an anchor may stand for `position`: between the CR and the LF of one
     // line break it moves after the pair, which is one line end; elsewhere it stays.

@@ -1,5 +1,7 @@
 #include "Utf16Index.h"
 
+#include "Utf8Sequence.h"
+
 #include <algorithm>
 #include <bit>
 #include <limits>
@@ -16,46 +18,6 @@ constexpr qsizetype CheckpointInterval = qsizetype(64) << 10;
 // counted again when asked for.
 constexpr qsizetype MaxCountedEdit = qsizetype(1) << 20;
 constexpr qsizetype Unlimited = std::numeric_limits<qsizetype>::max();
-
-inline bool isContinuation(uchar c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
-// Length of the valid UTF-8 sequence starting at `p` (a byte >= 0x80), or 0 when there is none
-// and the byte stands alone. Reads no further than the first byte that cannot continue the
-// sequence, so a character start decides the same whatever follows it.
-int sequenceLength(const uchar *p, qsizetype available)
-{
-    const uchar lead = p[0];
-    uchar low = 0x80;
-    uchar high = 0xBF;
-    int length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0; // overlong
-        else if (lead == 0xED)
-            high = 0x9F; // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90; // overlong
-        else if (lead == 0xF4)
-            high = 0x8F; // beyond U+10FFFF
-    } else {
-        return 0;
-    }
-    if (available < 2 || p[1] < low || p[1] > high)
-        return 0;
-    for (int i = 2; i < length; ++i) {
-        if (i >= available || !isContinuation(p[i]))
-            return 0;
-    }
-    return length;
-}
 
 } // namespace
 
@@ -79,15 +41,15 @@ void Utf16Index::aboutToEdit(qsizetype position, qsizetype removed)
     qsizetype from = position;
     while (from > 0 && position - from < 4) {
         --from;
-        if (!isContinuation(data[from]))
+        if (!Utf8Sequence::isContinuation(data[from]))
             break;
     }
-    if (from > 0 && isContinuation(data[from]))
+    if (from > 0 && Utf8Sequence::isContinuation(data[from]))
         return;
     qsizetype to = position + removed;
-    while (to < size && isContinuation(data[to]) && to - position - removed < 4)
+    while (to < size && Utf8Sequence::isContinuation(data[to]) && to - position - removed < 4)
         ++to;
-    if (to < size && isContinuation(data[to]))
+    if (to < size && Utf8Sequence::isContinuation(data[to]))
         return;
 
     mEditFrom = from;
@@ -163,10 +125,9 @@ bool Utf16Index::addCheckpoint() const
     // On to a byte that starts a character whatever precedes it: past the character that
     // straddles the target, and past stray continuation bytes.
     const auto *data = textData();
-    while (next.byte < size && (next.byte < target || isContinuation(data[next.byte]))) {
-        const int length = data[next.byte] < 0x80
-            ? 1
-            : std::max(1, sequenceLength(data + next.byte, size - next.byte));
+    while (next.byte < size
+           && (next.byte < target || Utf8Sequence::isContinuation(data[next.byte]))) {
+        const int length = std::max(1, Utf8Sequence::length(data + next.byte, size - next.byte));
         next.byte += length;
         next.units += length == 4 ? 2 : 1;
     }
@@ -210,7 +171,7 @@ Utf16Index::Checkpoint Utf16Index::walk(Checkpoint from, qsizetype byte, qsizety
             ++u;
             continue;
         }
-        const int length = sequenceLength(data + i, size - i);
+        const int length = Utf8Sequence::length(data + i, size - i);
         if (length == 0) {
             ++i; // a byte that is not UTF-8: one U+FFFD
             ++u;

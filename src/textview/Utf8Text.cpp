@@ -4,6 +4,10 @@
 
 QString Utf8Text::decode(const char *data, qsizetype size)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // Stateless: a sequence cut short at the end is decoded now (one U+FFFD a byte), not kept
+    // back for bytes that never come.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::ConvertInitialBom
+                               | QStringDecoder::Flag::Stateless);
     return decoder.decode(QByteArrayView(data, size));
 }

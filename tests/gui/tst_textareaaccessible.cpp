@@ -4,6 +4,7 @@
 #include "TextAreaTesting.h"
 
 #include <QAccessible>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStringDecoder>
 #include <QtTest>
@@ -136,10 +137,15 @@ private slots:
     void textRanges();
     void boundaries_data();
     void boundaries();
+    void boundariesAsQtTextEditsGiveThem_data();
+    void boundariesAsQtTextEditsGiveThem();
+    void boundariesAtTheEdgesOfTheLookedAtText();
     void longLineGivenInPieces();
     void caretFollowsKeys();
     void selections();
     void characterRectsFollowTheText();
+    void characterRectsOfClusters_data();
+    void characterRectsOfClusters();
     void characterRectsAreOnScreenOnly();
     void edits_data();
     void edits();
@@ -215,6 +221,11 @@ void TestTextAreaAccessible::textRanges_data()
     QTest::newRow("byte-order mark first") << QByteArray("\xEF\xBB\xBF"
                                                          "ab")
                                            << 3 << 0 << 2 << (QChar(0xFEFF) + QStringLiteral("a"));
+    // A sequence cut short by the end of the text: each of its bytes is a character.
+    QTest::newRow("cut short at the end")
+        << QByteArray("ab\xE2\x82") << 4 << 1 << 4 << QStringLiteral("b\uFFFD\uFFFD");
+    QTest::newRow("stray bytes") << QByteArray("\xC3\xA9\x80[\xA0]\xF0\x90\x80\x80\x80") << 8 << 1
+                                 << 8 << QStringLiteral("\uFFFD[\uFFFD]\U00010000\uFFFD");
 }
 
 void TestTextAreaAccessible::textRanges()
@@ -230,9 +241,13 @@ void TestTextAreaAccessible::textRanges()
     QVERIFY(text);
     QCOMPARE(text->characterCount(), count);
     QCOMPARE(text->text(start, end), expected);
-    // Every character, a leading byte-order mark included (QString::fromUtf8 would drop it).
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // Every character, a leading byte-order mark included (QString::fromUtf8 would drop it), a
+    // sequence cut short at the end too (U+FFFD a byte).
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::ConvertInitialBom
+                               | QStringDecoder::Flag::Stateless);
     const QString whole = decoder.decode(bytes);
+    QCOMPARE(whole.size(), count);
     QCOMPARE(text->text(0, count), whole);
     QCOMPARE(accessibleOf(area.get())->text(QAccessible::Value), whole);
 }
@@ -267,6 +282,11 @@ void TestTextAreaAccessible::boundaries_data()
     for (int i = 0; i < 20000; ++i)
         far += "\xC3\xA9";
     far += " target tail";
+    QTest::newRow("word at a CJK character")
+        << QByteArray("Hello \xC3\xA9 \xC3\x9F \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E "
+                      "\xF0\x9F\x98\x80 end")
+        << 10 << int(QAccessible::WordBoundary) << 0
+        << QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E") << 10 << 13;
     QTest::newRow("word far into the text") << far << 20003 << int(QAccessible::WordBoundary) << 0
                                             << QStringLiteral("target") << 20001 << 20007;
     const QByteArray lines("ab\r\ncd\ref");
@@ -309,6 +329,178 @@ void TestTextAreaAccessible::boundaries()
     QCOMPARE(foundEnd, end);
     if (start >= 0)
         QCOMPARE(text->text(start, end), expected);
+}
+
+namespace {
+
+struct Answer
+{
+    QString text;
+    int start = -1;
+    int end = -1;
+    bool operator==(const Answer &) const = default;
+};
+
+QString describe(const Answer &answer)
+{
+    return QStringLiteral("[%1, %2) \"%3\"").arg(answer.start).arg(answer.end).arg(answer.text);
+}
+
+// Fails with where it happened and both answers when `found` is not `expected`.
+#define COMPARE_ANSWER(found, expected, where)                                                     \
+    do {                                                                                           \
+        const Answer found_ = (found);                                                             \
+        const Answer expected_ = (expected);                                                       \
+        QVERIFY2(found_ == expected_,                                                              \
+                 qPrintable(QStringLiteral("%1: got %2, want %3")                                  \
+                                .arg(where, describe(found_), describe(expected_))));              \
+    } while (false)
+
+enum class Side { Before, At, After };
+
+Answer ask(QAccessibleTextInterface *text, Side side, int offset,
+           QAccessible::TextBoundaryType type)
+{
+    Answer answer;
+    switch (side) {
+    case Side::Before:
+        answer.text = text->textBeforeOffset(offset, type, &answer.start, &answer.end);
+        break;
+    case Side::At:
+        answer.text = text->textAtOffset(offset, type, &answer.start, &answer.end);
+        break;
+    case Side::After:
+        answer.text = text->textAfterOffset(offset, type, &answer.start, &answer.end);
+        break;
+    }
+    return answer;
+}
+
+} // namespace
+
+void TestTextAreaAccessible::boundariesAsQtTextEditsGiveThem_data()
+{
+    QTest::addColumn<QString>("text");
+    // Where a screen reader asks after each key at the end of the text, at a lone sign, at the
+    // end of a sentence, and in every script a word can be in.
+    QTest::newRow("end of a word") << QStringLiteral("abc");
+    QTest::newRow("two letters") << QStringLiteral("xx");
+    QTest::newRow("a blank") << QStringLiteral(" ");
+    QTest::newRow("a sign") << QStringLiteral("!");
+    QTest::newRow("a line end") << QStringLiteral("\n");
+    QTest::newRow("two sentences") << QStringLiteral("Hi. Yo");
+    QTest::newRow("scripts") << QString::fromUtf8("Hello \xC3\xA9 \xC3\x9F \xE6\x97\xA5\xE6\x9C\xAC"
+                                                  "\xE8\xAA\x9E \xF0\x9F\x98\x80 end");
+    QTest::newRow("signs and lines")
+        << QStringLiteral("one  two, three-four\n\nnext (line). Yes?ok\n\tx.y 'q'\n");
+    QTest::newRow("clusters") << QString::fromUtf8("e\xCC\x81x a\xE2\x80\x8D"
+                                                   "b \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA!");
+}
+
+// Every offset of the text, every kind of boundary, before, at and after the offset: the
+// answers of a QPlainTextEdit holding the same text, and each question returns at once (a
+// lookup that never returns makes this test time out). Two deliberate differences: a line
+// comes with its line end, and where the plain text edit answers the unit at the offset again
+// as the one before or after it (before the first, after the last, after a word that blanks
+// follow), the area answers the next unit or none, so that a reader walking the text by
+// "after" moves on.
+void TestTextAreaAccessible::boundariesAsQtTextEditsGiveThem()
+{
+    QFETCH(QString, text);
+    QPlainTextEdit plain;
+    plain.setPlainText(text);
+    QAccessibleTextInterface *reference
+        = QAccessible::queryAccessibleInterface(&plain)->textInterface();
+    QVERIFY(reference);
+    const auto area = shownArea(text.toUtf8());
+    QAccessibleTextInterface *accessible = textOf(area.get());
+    QVERIFY(accessible);
+    const int count = int(text.size());
+    QCOMPARE(accessible->characterCount(), count);
+
+    const QAccessible::TextBoundaryType types[]
+        = { QAccessible::CharBoundary,      QAccessible::WordBoundary,
+            QAccessible::SentenceBoundary,  QAccessible::LineBoundary,
+            QAccessible::ParagraphBoundary, QAccessible::NoBoundary };
+    for (QAccessible::TextBoundaryType type : types) {
+        const bool lines
+            = type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary;
+        // The plain text edit's unit at an offset; its lines are the paragraphs (in a wide
+        // area that does not wrap), and they come here with their line end. The offset -1
+        // stands for the end of the text.
+        const auto unitAt = [&](int offset) {
+            Answer unit = ask(reference, Side::At, offset < 0 ? count : offset,
+                              lines ? QAccessible::ParagraphBoundary : type);
+            if (lines && unit.end < count) {
+                unit.text += text.at(unit.end);
+                ++unit.end;
+            }
+            return unit;
+        };
+        for (int offset = -1; offset <= count; ++offset) {
+            const QString where = QStringLiteral("boundary %1, offset %2").arg(type).arg(offset);
+            const Answer at = unitAt(offset);
+            COMPARE_ANSWER(ask(accessible, Side::At, offset, type), at, where);
+
+            Answer before = ask(reference, Side::Before, offset < 0 ? count : offset, type);
+            if (lines && before.start >= 0)
+                before = unitAt(before.start);
+            if (before == at)
+                before = Answer();
+            COMPARE_ANSWER(ask(accessible, Side::Before, offset, type), before, where);
+
+            Answer after;
+            for (int probe = at.end; probe <= count; ++probe) {
+                if (unitAt(probe) != at) {
+                    after = unitAt(probe);
+                    break;
+                }
+            }
+            if (type == QAccessible::NoBoundary)
+                after = Answer();
+            COMPARE_ANSWER(ask(accessible, Side::After, offset, type), after, where);
+        }
+    }
+}
+
+void TestTextAreaAccessible::boundariesAtTheEdgesOfTheLookedAtText()
+{
+    // Only a few KiB around the offset are looked at: units near the edges of that stretch
+    // are still the plain text edit's, and a word longer than the stretch is given in part.
+    QString text;
+    for (int i = 0; i < 1500; ++i)
+        text += QStringLiteral("Ab cd. ");
+    text += QString(10000, u'x') + QStringLiteral(" end");
+    QPlainTextEdit plain;
+    plain.setPlainText(text);
+    QAccessibleTextInterface *reference
+        = QAccessible::queryAccessibleInterface(&plain)->textInterface();
+    const auto area = shownArea(text.toUtf8());
+    QAccessibleTextInterface *accessible = textOf(area.get());
+    QVERIFY(accessible);
+    for (int edge : { 4096, 8192, 10500 - 4096 }) {
+        for (int offset = edge - 9; offset <= edge + 9; ++offset) {
+            for (auto type : { QAccessible::CharBoundary, QAccessible::WordBoundary,
+                               QAccessible::SentenceBoundary }) {
+                const QString where = QStringLiteral("type %1 at %2").arg(type).arg(offset);
+                COMPARE_ANSWER(ask(accessible, Side::At, offset, type),
+                               ask(reference, Side::At, offset, type), where);
+                COMPARE_ANSWER(ask(accessible, Side::Before, offset, type),
+                               ask(reference, Side::Before, offset, type), where);
+            }
+        }
+    }
+    const int inLongWord = 10500 + 5000;
+    const Answer piece = ask(accessible, Side::At, inLongWord, QAccessible::WordBoundary);
+    QVERIFY(piece.start <= inLongWord && inLongWord <= piece.end);
+    QVERIFY(piece.end - piece.start < 10000);
+    QCOMPARE(piece.text, QString(piece.end - piece.start, u'x'));
+    const Answer next = ask(accessible, Side::After, inLongWord, QAccessible::WordBoundary);
+    QCOMPARE(next.text, QStringLiteral("end"));
+    QCOMPARE(next.start, int(text.size()) - 3);
+    const Answer previous = ask(accessible, Side::Before, inLongWord, QAccessible::WordBoundary);
+    QCOMPARE(previous.text, QStringLiteral("."));
+    QCOMPARE(previous.start, 10498);
 }
 
 void TestTextAreaAccessible::longLineGivenInPieces()
@@ -399,6 +591,12 @@ void TestTextAreaAccessible::selections()
     QCOMPARE(text->selectionCount(), 0);
     QVERIFY(!area->hasSelectedText());
     QCOMPARE(area->bytes(), QByteArray("\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 end"));
+
+    // A stray byte is a character: the caret goes before it, not before the byte ahead of it.
+    area->setBytes(QByteArray("[\xA0["));
+    text->setCursorPosition(1);
+    QCOMPARE(area->caretPosition(), qsizetype(1));
+    QCOMPARE(text->cursorPosition(), 1);
 }
 
 void TestTextAreaAccessible::characterRectsFollowTheText()
@@ -439,6 +637,41 @@ void TestTextAreaAccessible::characterRectsFollowTheText()
     QCOMPARE(text->offsetAtPoint(viewport.topLeft() - QPoint(50, 50)), -1);
 }
 
+void TestTextAreaAccessible::characterRectsOfClusters_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("cluster"); // UTF-16 offset of the cluster's first character
+    QTest::addColumn<int>("inside"); // UTF-16 offset of a later character of the same cluster
+
+    QTest::newRow("combining acute") << QByteArray("xa\xCC\x81"
+                                                   "b")
+                                     << 1 << 2;
+    QTest::newRow("two marks on a wide character")
+        << QByteArray("x\xE6\x97\xA5\xCC\x81\xCC\xA3y") << 1 << 3;
+    QTest::newRow("letter after a joiner") << QByteArray("-X\xE2\x80\x8D"
+                                                         "a")
+                                           << 1 << 3;
+    QTest::newRow("second regional indicator")
+        << QByteArray("-\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA") << 1 << 3;
+}
+
+void TestTextAreaAccessible::characterRectsOfClusters()
+{
+    // A character drawn as part of a cluster has the cluster's box, the one its base has.
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, cluster);
+    QFETCH(int, inside);
+    const auto area = shownArea(bytes);
+    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    QAccessibleTextInterface *text = textOf(area.get());
+    QVERIFY(text);
+    const QRect base = text->characterRect(cluster);
+    QVERIFY(!base.isEmpty());
+    QCOMPARE(text->characterRect(inside), base);
+    // The character before the cluster has a box of its own, left of it.
+    QVERIFY(text->characterRect(0).right() < base.left());
+}
+
 void TestTextAreaAccessible::characterRectsAreOnScreenOnly()
 {
     QByteArray text;
@@ -475,6 +708,14 @@ void TestTextAreaAccessible::edits_data()
         << QByteArray("\xC3\xA9\xE6\xBC\xA2z");
     QTest::newRow("replace keeps CRLF")
         << QByteArray("x\xC3\xA9y") << 1 << 2 << QStringLiteral("\r\n\r") << QByteArray("x\r\n\ry");
+    // A stray byte is a character of its own: the bytes before it stay.
+    QTest::newRow("delete the stray byte after a cut-short sequence")
+        << QByteArray("\xE2\x82") << 1 << 2 << QString() << QByteArray("\xE2");
+    QTest::newRow("delete the stray byte after a two-byte character")
+        << QByteArray("\xC3\xA9\x80") << 1 << 2 << QString() << QByteArray("\xC3\xA9");
+    QTest::newRow("insert after a four-byte character, before a stray byte")
+        << QByteArray("\xF0\x90\x80\x80\x80") << 2 << 2 << QStringLiteral("X")
+        << QByteArray("\xF0\x90\x80\x80X\x80");
 }
 
 void TestTextAreaAccessible::edits()

@@ -73,6 +73,7 @@ private slots:
     void redoKeys();
     void clipboardKeepsLineEnds_data();
     void clipboardKeepsLineEnds();
+    void cutShortSequenceAtTheEndIsCopied();
     void inputMethodCommitEntersPreeditDoesNot_data();
     void inputMethodCommitEntersPreeditDoesNot();
     void inputMethodSeesTextAroundCaret_data();
@@ -109,6 +110,17 @@ void TestTextAreaEditing::caretMoves_data()
         << QByteArray("a\r\nb") << 1 << int(Qt::Key_Right) << none << 1 << 3;
     QTest::newRow("left over CRLF")
         << QByteArray("a\r\nb") << 3 << int(Qt::Key_Left) << none << 1 << 1;
+    // Left stops where Right stops: "X", zero-width joiner, "a" is one cluster, and a run of
+    // 17 regional indicators pairs from its start.
+    const QByteArray joined("X\xE2\x80\x8D"
+                            "a");
+    QTest::newRow("right over joined letters")
+        << joined << 0 << int(Qt::Key_Right) << none << 1 << 5;
+    QTest::newRow("left over joined letters") << joined << 5 << int(Qt::Key_Left) << none << 1 << 0;
+    const QByteArray flags = QByteArray("\xF0\x9F\x87\xA6").repeated(17);
+    QTest::newRow("left over a lone regional indicator")
+        << flags << 68 << int(Qt::Key_Left) << none << 1 << 64;
+    QTest::newRow("left over a flag") << flags << 64 << int(Qt::Key_Left) << none << 1 << 56;
 
     const QByteArray words("one two  three");
     QTest::newRow("ctrl+right to next word") << words << 0 << int(Qt::Key_Right) << ctrl << 1 << 4;
@@ -384,6 +396,17 @@ void TestTextAreaEditing::deletingAtBoundaries_data()
     QTest::newRow("delete removes selection only")
         << QByteArray("abcdef") << 1 << 4 << del << QByteArray("aef") << 1;
     QTest::newRow("delete NUL") << QByteArray("a\0b", 3) << 1 << 1 << del << QByteArray("ab") << 1;
+    // A stray byte goes alone, and the bytes before it stay.
+    QTest::newRow("backspace stray byte after a two-byte character")
+        << QByteArray("\xC3\xA9\x80") << 3 << 3 << backspace << QByteArray("\xC3\xA9") << 2;
+    QTest::newRow("delete stray byte after a cut-short sequence")
+        << QByteArray("\xE2\x82\xFF") << 2 << 2 << del << QByteArray("\xE2\x82") << 2;
+    // Stray bytes that the deletion brings together into one character: the caret goes after
+    // it, not into it.
+    QTest::newRow("stray bytes joined by a deletion")
+        << QByteArray("\xED"
+                      "X\x90\x80")
+        << 2 << 2 << backspace << QByteArray("\xED\x90\x80") << 3;
 }
 
 void TestTextAreaEditing::deletingAtBoundaries()
@@ -528,6 +551,22 @@ void TestTextAreaEditing::clipboardKeepsLineEnds()
     QCOMPARE(area->bytes(), QByteArray("<>"));
 }
 
+void TestTextAreaEditing::cutShortSequenceAtTheEndIsCopied()
+{
+    // Each byte of a sequence cut short by the text's end is a character (U+FFFD), for the
+    // clipboard and the input method alike.
+    const auto area = focusedArea(QByteArray("ab\xE2\x82"));
+    QTest::keyClick(area.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(area.get(), Qt::Key_C, Qt::ControlModifier);
+    const QString whole = QStringLiteral("ab\uFFFD\uFFFD");
+    QCOMPARE(QGuiApplication::clipboard()->text(), whole);
+    QWidget *widget = area.get();
+    QCOMPARE(widget->inputMethodQuery(Qt::ImSurroundingText).toString(), whole);
+    QCOMPARE(widget->inputMethodQuery(Qt::ImCurrentSelection).toString(), whole);
+    QCOMPARE(widget->inputMethodQuery(Qt::ImCursorPosition).toInt(), 4);
+    QCOMPARE(widget->inputMethodQuery(Qt::ImAnchorPosition).toInt(), 0);
+}
+
 void TestTextAreaEditing::inputMethodCommitEntersPreeditDoesNot_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -553,6 +592,11 @@ void TestTextAreaEditing::inputMethodCommitEntersPreeditDoesNot_data()
     QTest::newRow("replaces an emoji before, two units")
         << QByteArray("x\xF0\x9F\x98\x80y") << 5 << 5 << QString() << QStringLiteral("!") << -2 << 2
         << QByteArray("x!y") << 2;
+    // The range counts a stray byte as the one unit it is.
+    QTest::newRow("replaces one stray byte")
+        << QByteArray("\xF0"
+                      "AB\xC3\xA9")
+        << 0 << 0 << QString() << QString() << 0 << 1 << QByteArray("AB\xC3\xA9") << 0;
 }
 
 void TestTextAreaEditing::inputMethodCommitEntersPreeditDoesNot()

@@ -1,5 +1,7 @@
 #include "textview/TextNavigation.h"
+#include "textview/Utf16Index.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -29,6 +31,7 @@ class TestTextNavigation : public QObject
 private slots:
     void clusterSteps_data();
     void clusterSteps();
+    void clusterStepsAgreeBothWays();
     void wordSteps_data();
     void wordSteps();
     void wordAtDoubleClick_data();
@@ -36,6 +39,7 @@ private slots:
     void hugeWordIsSkippedInOneMove();
     void sequenceStartOfEveryByte_data();
     void sequenceStartOfEveryByte();
+    void sequenceStartsAreTheUtf16IndexCharacters();
 };
 
 void TestTextNavigation::clusterSteps_data()
@@ -52,6 +56,21 @@ void TestTextNavigation::clusterSteps_data()
         << QByteArray("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDz") << Stops { 0, 8, 9 };
     QTest::newRow("NUL and stray bytes one each")
         << QByteArray("\0\xFF\xFE", 3) << Stops { 0, 1, 2, 3 };
+    // The letter after a zero-width joiner belongs to its cluster, from either side.
+    QTest::newRow("letter after a joiner") << QByteArray("X\xE2\x80\x8D"
+                                                         "a")
+                                           << Stops { 0, 5 };
+    // Regional indicators pair from the start of their run, however long it is.
+    const QByteArray indicator("\xF0\x9F\x87\xA6");
+    Stops flags { 0 };
+    for (int pair = 1; pair <= 8; ++pair)
+        flags << 8 * pair;
+    QTest::newRow("17 regional indicators") << indicator.repeated(17) << (Stops(flags) << 68);
+    Stops afterX { 0 };
+    for (qsizetype stop : flags)
+        afterX << stop + 1;
+    QTest::newRow("17 regional indicators after a letter")
+        << "x" + indicator.repeated(17) << (afterX << 69);
 }
 
 void TestTextNavigation::clusterSteps()
@@ -61,6 +80,48 @@ void TestTextNavigation::clusterSteps()
     QCOMPARE(stops(text, &TextNavigation::nextCluster, true), forward);
     QList<qsizetype> backward(forward.rbegin(), forward.rend());
     QCOMPARE(stops(text, &TextNavigation::previousCluster, false), backward);
+}
+
+void TestTextNavigation::clusterStepsAgreeBothWays()
+{
+    // Whatever the characters, Left stops where Right stops.
+    const QByteArray pieces[] = { "a",
+                                  " ",
+                                  "\xE2\x80\x8D", // zero-width joiner
+                                  "\xCC\x81", // combining acute
+                                  "\xF0\x9F\x87\xA9", // regional indicator D
+                                  "\xF0\x9F\x87\xAA", // regional indicator E
+                                  "\xF0\x9F\x98\x80", // emoji
+                                  "\xF0\x9F\x8F\xBD", // skin tone
+                                  "\xEF\xB8\x8F", // variation selector 16
+                                  "\xE6\x97\xA5", // CJK
+                                  "\n",
+                                  "\r",
+                                  "\t",
+                                  "\x80", // stray continuation byte
+                                  "\xC3", // cut-short lead byte
+                                  "\xFF",
+                                  "\xC2\x85" }; // C1 control
+    QRandomGenerator random(13);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray text;
+        const int length = random.bounded(1, 40);
+        for (int i = 0; i < length; ++i)
+            text += pieces[random.bounded(int(std::size(pieces)))];
+        const QList<qsizetype> forward = stops(text, &TextNavigation::nextCluster, true);
+        const QList<qsizetype> backward = stops(text, &TextNavigation::previousCluster, false);
+        QVERIFY2(QList<qsizetype>(backward.rbegin(), backward.rend()) == forward,
+                 qPrintable(QString::fromLatin1(text.toHex(' '))));
+        // Every byte of a cluster belongs to the cluster that starts at the stop before it.
+        for (qsizetype i = 0, stop = 0; i < text.size(); ++i) {
+            if (stop + 1 < forward.size() && forward[stop + 1] <= i)
+                ++stop;
+            QVERIFY2(
+                TextNavigation::clusterStart(text, i) == forward[stop],
+                qPrintable(
+                    QStringLiteral("%1 at %2").arg(QString::fromLatin1(text.toHex(' '))).arg(i)));
+        }
+    }
 }
 
 void TestTextNavigation::wordSteps_data()
@@ -139,8 +200,19 @@ void TestTextNavigation::sequenceStartOfEveryByte_data()
         QTest::addRow("mixed at %d", position) << mixed << position << starts[position];
     QTest::newRow("before the text") << mixed << -5 << 0;
     QTest::newRow("past the text") << mixed << 99 << int(mixed.size());
-    // Stray continuation bytes: no sequence is longer than four bytes, so at most three go back.
-    QTest::newRow("stray run") << QByteArray("x\x80\x80\x80\x80\x80") << 5 << 2;
+    // A stray continuation byte is a character of its own; only a valid sequence that reaches
+    // over the position takes it back.
+    QTest::newRow("stray run") << QByteArray("x\x80\x80\x80\x80\x80") << 5 << 5;
+    QTest::newRow("after a cut-short sequence") << QByteArray("\xE2\x82") << 1 << 1;
+    QTest::newRow("stray after a two-byte character") << QByteArray("\xC3\xA9\x80") << 2 << 2;
+    QTest::newRow("inside a two-byte character") << QByteArray("\xC3\xA9\x80") << 1 << 0;
+    const QByteArray fourThenStray("\xF0\x90\x80\x80\x80");
+    QTest::newRow("inside a four-byte character") << fourThenStray << 3 << 0;
+    QTest::newRow("stray after a four-byte character") << fourThenStray << 4 << 4;
+    QTest::newRow("lone stray byte") << QByteArray("[\xA0[") << 1 << 1;
+    QTest::newRow("overlong form") << QByteArray("\xE0\x80\x80") << 2 << 2;
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << 1 << 1;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << 3 << 3;
 }
 
 void TestTextNavigation::sequenceStartOfEveryByte()
@@ -149,6 +221,30 @@ void TestTextNavigation::sequenceStartOfEveryByte()
     QFETCH(int, position);
     QFETCH(int, expected);
     QCOMPARE(TextNavigation::sequenceStart(text, position), qsizetype(expected));
+}
+
+void TestTextNavigation::sequenceStartsAreTheUtf16IndexCharacters()
+{
+    // One rule for both: the character that holds a byte starts where the UTF-16 index counts
+    // that character from, for any bytes.
+    const char alphabet[] = { 'a',    '\x80', '\x9F', '\xA0', '\xBF', '\xC3', '\xE2',
+                              '\xED', '\xE0', '\xF0', '\xF4', '\x90', '\x8F', '\xFF' };
+    QRandomGenerator random(14);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray text;
+        const int length = random.bounded(1, 12);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[random.bounded(int(sizeof(alphabet)))];
+        Utf16Index index;
+        index.reset(&text);
+        for (qsizetype position = 0; position <= text.size(); ++position) {
+            QVERIFY2(TextNavigation::sequenceStart(text, position)
+                         == index.byteOffset(index.utf16Offset(position)),
+                     qPrintable(QStringLiteral("%1 at %2")
+                                    .arg(QString::fromLatin1(text.toHex(' ')))
+                                    .arg(position)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTextNavigation)

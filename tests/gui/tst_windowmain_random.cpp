@@ -15,6 +15,7 @@
 // sets its length; a failure names the seed, the step and the steps that led to it.
 
 #include "../support/EncodingReference.h"
+#include "../support/RandomRun.h"
 #include "core/TextEncoding.h"
 #include "core/UndoManager.h"
 #include "core/SupportedFileTypes.h"
@@ -1111,13 +1112,6 @@ private:
     }
 };
 
-quint32 environmentNumber(const char *name, quint32 fallback)
-{
-    bool ok = false;
-    const quint32 value = qEnvironmentVariable(name).toUInt(&ok);
-    return ok ? value : fallback;
-}
-
 } // namespace
 
 class TestWindowMainRandom : public QObject
@@ -1154,25 +1148,15 @@ private slots:
 
     void randomCommandSequences()
     {
-        const quint32 seed
-            = environmentNumber("VEXLOR_RANDOM_SEED", QRandomGenerator::global()->generate());
-        const int count = int(environmentNumber("VEXLOR_RANDOM_STEPS", DefaultSteps));
-        qInfo("seed %u, %d steps (replay: VEXLOR_RANDOM_SEED=%u)", seed, count, seed);
+        const RandomRun random = RandomRun::fromEnvironment(DefaultSteps);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
 
-        Run run(seed, folder.path());
-        for (int number = 1; number <= count && run.failure.isEmpty(); ++number)
+        Run run(random.seed, folder.path());
+        for (int number = 1; number <= random.steps && run.failure.isEmpty(); ++number)
             run.step(number);
-        if (!run.failure.isEmpty()) {
-            const QStringList last = run.steps.mid(std::max<qsizetype>(0, run.steps.size() - 40));
-            QFAIL(qPrintable(QStringLiteral("seed %1, step %2: %3\nreplay with "
-                                            "VEXLOR_RANDOM_SEED=%1 VEXLOR_RANDOM_STEPS=%2; the "
-                                            "last steps:\n  %4")
-                                 .arg(seed)
-                                 .arg(run.steps.size())
-                                 .arg(run.failure, last.join(QStringLiteral("\n  ")))));
-        }
+        if (!run.failure.isEmpty())
+            QFAIL(qPrintable(random.failureReport(run.failure, run.steps, 40)));
     }
 };
 
