@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
-
 namespace {
 
 constexpr int kDesignWidth = 632;
