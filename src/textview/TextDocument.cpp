@@ -148,6 +148,7 @@ void TextDocument::edit(qsizetype position, qsizetype removed, QByteArrayView te
     const qsizetype added = text.size();
     const qsizetype newSize = oldSize - removed + added;
     const qsizetype tail = oldSize - position - removed;
+    emit aboutToChange(position, removed);
     mUtf16.aboutToEdit(position, removed);
     // The bytes on the shorter side of the edit move: those before it when the edit is nearer
     // the start, into the room kept before the text or out of it, so that typing near either
