@@ -28,6 +28,7 @@ void BufferModel::setRawDataFrom(qint64 size, std::function<QByteArray()> take)
 {
     mPending = std::move(take);
     mPendingSize = size;
+    mRawData.reset(); // the bytes it held are no longer the buffer
     emit BufferBytesChanged(size);
 }
 
