@@ -70,6 +70,19 @@ void TextLayoutModel::forgetLayouts()
     mScratch = LineLayout(mWrapColumns);
     mBlockRows.clear();
     mBlockBytes.clear();
+    mColumns.clear();
+}
+
+void TextLayoutModel::moveColumns(qsizetype first, qsizetype oldLast, qsizetype newLast)
+{
+    std::unordered_map<qsizetype, qint64> moved;
+    for (const auto &[line, columns] : mColumns) {
+        if (line < first)
+            moved.emplace(line, columns);
+        else if (line > oldLast)
+            moved.emplace(line + newLast - oldLast, columns);
+    }
+    mColumns = std::move(moved);
 }
 
 void TextLayoutModel::countLines(qsizetype fromLine, qsizetype toLine, bool add)
@@ -103,7 +116,7 @@ void TextLayoutModel::documentAboutToChange(qsizetype position, qsizetype remove
         return;
     }
     countLines(first, last, false);
-    mEdited = { first, lines.lineNextStart(last), !lineExists(last + 1) };
+    mEdited = { first, last, lines.lineNextStart(last), !lineExists(last + 1) };
 }
 
 void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsizetype added)
@@ -119,6 +132,7 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
     }
     if (counted.first < 0) {
         mLengths.forget();
+        mColumns.clear();
     } else {
         // The same stretch of text, with the edit in it, counted again.
         const LineIndex &index = mDocument->lines();
@@ -126,6 +140,7 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
             ? index.lineOf(mDocument->size())
             : index.lineOf(counted.nextStart + added - removed) - 1;
         countLines(counted.first, last, true);
+        moveColumns(counted.first, counted.last, last);
     }
     const LineIndex &lines = mDocument->lines();
     const qsizetype first = lines.lineOf(position);
@@ -430,6 +445,20 @@ qsizetype TextLayoutModel::longestLineBytes()
     return mLengths.longest();
 }
 
+qint64 TextLayoutModel::columnsOf(qsizetype line, QByteArrayView text)
+{
+    // Of a long line, as much as was seen; a short one is laid out whole, once.
+    if (text.size() >= kLongLine)
+        return layoutOf(line).estimatedColumns(text.size());
+    if (const auto known = mColumns.find(line); known != mColumns.end())
+        return known->second;
+    const qint64 columns = layoutOf(line).locate(text, text.size()).column;
+    if (mColumns.size() >= kCachedColumns)
+        mColumns.clear();
+    mColumns.emplace(line, columns);
+    return columns;
+}
+
 qint64 TextLayoutModel::widestColumns(qsizetype firstLine, qsizetype count)
 {
     if (!mDocument)
@@ -440,11 +469,7 @@ qint64 TextLayoutModel::widestColumns(qsizetype firstLine, qsizetype count)
     for (qsizetype line = firstLine; line < firstLine + count && lineExists(line); ++line) {
         const QByteArrayView text = lineText(line);
         shown.push_back(text.size());
-        LineLayout &layout = layoutOf(line);
-        // A short line is laid out whole; of a long one, as much as was seen.
-        const qint64 columns = text.size() < kLongLine ? layout.locate(text, text.size()).column
-                                                       : layout.estimatedColumns(text.size());
-        widest = qMax(widest, columns);
+        widest = qMax(widest, columnsOf(line, text));
     }
     return qMax<qint64>(widest, mLengths.longestBesides(std::move(shown)));
 }

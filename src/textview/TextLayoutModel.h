@@ -85,6 +85,7 @@ private:
     static constexpr qsizetype kBlockLines = 512;
     static constexpr qsizetype kLongLine = 2 * LineLayout::kCheckpointBytes;
     static constexpr size_t kCachedLongLines = 32;
+    static constexpr size_t kCachedColumns = 256;
     // Up to this many lines are measured through the index rather than read.
     static constexpr qsizetype kIndexedLines = 16;
     // An edit over more lines than this has the line lengths counted again when next asked.
@@ -97,8 +98,13 @@ private:
     void buildBlocks(qsizetype upToBlock);
     void forgetLayouts();
     void countLineLengths();
+    // Cells of the line, unwrapped, as far as laid out (see widestColumns).
+    qint64 columnsOf(qsizetype line, QByteArrayView text);
     // Counts the lines [fromLine, toLine] into the line lengths, or takes them out.
     void countLines(qsizetype fromLine, qsizetype toLine, bool add);
+    // The lines [first, oldLast] of an edit are now [first, newLast]: what is known of their
+    // cells goes, that of the lines after them moves with them.
+    void moveColumns(qsizetype first, qsizetype oldLast, qsizetype newLast);
 
     const TextDocument *mDocument = nullptr;
     qint64 mWrapColumns = 0;
@@ -115,8 +121,12 @@ private:
     struct EditedLines
     {
         qsizetype first = -1;
+        qsizetype last = -1;
         qsizetype nextStart = 0;
         bool toTheEnd = false;
     };
     EditedLines mEdited;
+    // Cells of short lines laid out whole for the horizontal range, by line number: kept while
+    // the lines are edited around them, so that a key costs the layout of its own line only.
+    std::unordered_map<qsizetype, qint64> mColumns;
 };

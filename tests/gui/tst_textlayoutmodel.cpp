@@ -231,8 +231,9 @@ void TestTextLayoutModel::longestLine()
 void TestTextLayoutModel::longestLineFollowsEdits()
 {
     // Random edits of every kind (line ends of all three sorts put in, split and joined, the
-    // longest line cut, lines pasted and removed) keep the longest line exact, as a model that
-    // counts the text afresh finds it, without counting the whole text again.
+    // longest line cut, lines pasted and removed) keep the longest line and the widest line on
+    // screen exact, as a model that counts the text afresh finds them, without counting the
+    // whole text again.
     static const char *const pieces[]
         = { "\n", "\r", "\r\n", "x", "yyyyyyyyyy", "\xE4\xBD\xA0", "a\nbb\nccc\r\n" };
     QRandomGenerator random(20261213);
@@ -269,6 +270,10 @@ void TestTextLayoutModel::longestLineFollowsEdits()
         fresh.setDocument(&document);
         QVERIFY2(model.lineLengths().known(), qPrintable(QStringLiteral("step %1").arg(step)));
         QCOMPARE(model.longestLineBytes(), fresh.longestLineBytes());
+        // Some lines "on screen", counted by their cells: what the model kept of lines it laid
+        // out before the edit must still be theirs.
+        const qsizetype shown = random.bounded(qMax<qsizetype>(1, fresh.lineCount() - 5));
+        QCOMPARE(model.widestColumns(shown, 12), fresh.widestColumns(shown, 12));
     }
 }
 
