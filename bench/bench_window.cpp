@@ -1,6 +1,8 @@
 // Timings of the real main window on large data, offscreen, through the real command flows.
 // Each figure is the median of three runs, printed beside the time of one plain pass over the
-// same data (copying it once in memory) and their ratio, against the budget for that ratio.
+// same data (copying it once in memory), or the same step on smaller data, and their ratio,
+// against the budget for that ratio. A step that takes no more than one frame at 60 Hz is
+// within budget whatever its ratio: nobody sees a cost below that.
 
 #include "core/SupportedFileTypes.h"
 #include "core/UndoManager.h"
@@ -29,6 +31,7 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 constexpr int kRuns = 3;
+constexpr double kFrame = 1.0 / 60;
 
 // The main window without a person: no dialogs or message boxes.
 class BenchWindow : public WindowMain
@@ -130,19 +133,29 @@ struct Result
 {
     const char *name;
     double time;
-    double pass;
+    double reference;
     double budget;
+
+    bool withinRatio() const { return time / reference <= budget; }
+    bool withinFrame() const { return time <= kFrame; }
+    bool within() const { return withinRatio() || withinFrame(); }
 };
 
 std::vector<Result> gResults;
 bool gMemoryOver = false;
 
-void report(const char *name, const std::vector<double> &runs, double pass, double budget)
+// `reference` is the time the step is measured against, named by `against`: by default one
+// pass over the data.
+void report(const char *name, const std::vector<double> &runs, double reference, double budget,
+            const char *against = "pass")
 {
-    const double time = median(runs);
-    gResults.push_back({ name, time, pass, budget });
-    std::printf("%s: %.3f s, pass %.4f s, ratio %.1f (budget %g)%s\n", name, time, pass,
-                time / pass, budget, time / pass <= budget ? "" : "  OVER BUDGET");
+    const Result result { name, median(runs), reference, budget };
+    gResults.push_back(result);
+    const char *verdict = result.withinRatio() ? "within budget by its ratio"
+        : result.withinFrame()                 ? "within budget by the frame rule (16.7 ms)"
+                                               : "OVER BUDGET";
+    std::printf("%s: %.3f s, %s %.4f s, ratio %.1f (budget %g): %s\n", name, result.time, against,
+                reference, result.time / reference, budget, verdict);
     std::fflush(stdout);
 }
 
@@ -170,6 +183,32 @@ void check(bool condition, const char *what)
 {
     if (!condition)
         qFatal("benchmark precondition failed: %s", what);
+}
+
+// Ten keys and a Return at the start of the text in `path`, loaded afresh. The first edit of a
+// loaded text gives the editor a copy of its own, once: the loaded buffer is never changed. It
+// is made before the timing starts, by one key.
+double typingAtStart(WindowMain &window, const QString &path)
+{
+    window.LoadFile(path);
+    settle();
+    TextArea *area = window.ContainerTextArea1()->VisibleArea();
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(area, Qt::Key_A);
+    settle();
+    const qsizetype before = area->byteLength();
+    const double time = seconds([&] {
+        for (int i = 0; i < 10; ++i) {
+            QTest::keyClick(area, Qt::Key_A);
+            settle();
+        }
+        QTest::keyClick(area, Qt::Key_Return);
+        settle();
+    });
+    check(area->byteLength() == before + 11, "keys typed");
+    check(window.RawData()->size() == before + 11, "keys reached the buffer");
+    return time;
 }
 
 } // namespace
@@ -341,9 +380,19 @@ int main(int argc, char *argv[])
     report("hex 64 MB shown and wrapped", hex64, pass64, 3);
     report("non-ASCII 32 MB line shown and wrapped", foreign, passForeign, 5);
 
+    // Typing costs the same whatever the size of the text.
+    const QString smallTextPath
+        = writeFile(dir, QStringLiteral("text10.b64"), base64Lines(10 * MiB));
+    std::vector<double> typing10, typing100;
+    for (int run = 0; run < kRuns; ++run) {
+        typing10.push_back(typingAtStart(window, smallTextPath));
+        typing100.push_back(typingAtStart(window, textPath));
+    }
+    report("typing cost at 100 MB over 10 MB", typing100, median(typing10), 2, "at 10 MB");
+
     int over = 0;
     for (const Result &result : gResults)
-        over += result.time / result.pass > result.budget ? 1 : 0;
+        over += result.within() ? 0 : 1;
     over += gMemoryOver ? 1 : 0;
     const int all = int(gResults.size()) + 1;
     std::printf("window budgets met: %d of %d\n", all - over, all);

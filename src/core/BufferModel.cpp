@@ -11,26 +11,59 @@ BufferModel::BufferModel(QObject *parent)
 {
 }
 
+ByteBuffer BufferModel::RawData() const
+{
+    TakePendingBytes();
+    return mRawData;
+}
+
 void BufferModel::setRawData(ByteBuffer buffer)
 {
+    mPending = nullptr;
     mRawData = buffer ? std::move(buffer) : makeBuffer(QByteArray());
     emit BufferBytesChanged(qint64(mRawData->size()));
 }
 
+void BufferModel::setRawDataFrom(qint64 size, std::function<QByteArray()> take)
+{
+    mPending = std::move(take);
+    mPendingSize = size;
+    mRawData.reset(); // the bytes it held are no longer the buffer
+    emit BufferBytesChanged(size);
+}
+
+void BufferModel::TakePendingBytes() const
+{
+    if (!mPending)
+        return;
+    // Built before anything changes: should memory run out, the bytes are still owed.
+    ByteBuffer taken = makeBuffer(mPending());
+    mRawData = std::move(taken);
+    mPending = nullptr;
+}
+
+qint64 BufferModel::RawDataSize() const
+{
+    if (mPending)
+        return mPendingSize;
+    return mRawData ? qint64(mRawData->size()) : -1;
+}
+
 bool BufferModel::IsBinaryData() const
 {
-    return DataClassification::IsBinaryData(mRawData);
+    return DataClassification::IsBinaryData(RawData());
 }
 
 bool BufferModel::HasBOM() const
 {
-    return DataClassification::HasBOM(mRawData);
+    return DataClassification::HasBOM(RawData());
 }
 
 void BufferModel::DetectBinaryFileType()
 {
+    const ByteBuffer buffer = RawData();
     const FileTypeGuess guess
-        = FileTypeDetector::Detect(mRawData ? QByteArrayView(*mRawData) : QByteArrayView());
+        = FileTypeDetector::Detect(buffer ? QByteArrayView(*buffer) : QByteArrayView());
     mDetectedFileType = guess.label;
     mDetectedFileTypeExt = guess.extension;
 }
@@ -49,8 +82,8 @@ void BufferModel::ApplyEncoding(const TextEncoding &encoding)
 
 void BufferModel::UndoStore()
 {
-    if (mRawData)
-        UndoManager::This().Store(mRawData);
+    if (const ByteBuffer buffer = RawData())
+        UndoManager::This().Store(buffer);
 }
 
 bool BufferModel::UndoRecall()

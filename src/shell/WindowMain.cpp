@@ -29,8 +29,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
-#include <new>
-
 namespace {
 
 constexpr int kDesignWidth = 632;
@@ -225,12 +223,10 @@ void WindowMain::ContainerTextArea1_TextChanged()
     // before or after Qt shows the notice depending only on the order of the widgets.
     if (mSwitchingWrap || mShownView == ShownView::Notice)
         return;
-    try {
-        setRawData(makeBuffer(mContainerTextArea1->AllText()));
-    } catch (const std::bad_alloc &) {
-        ShowStatus(QStringLiteral("Not enough memory to take the edited text into the buffer: "
-                                  "the buffer holds the data from before the edit."));
-    }
+    // The buffer becomes the editor's text, taken when something reads it: holding the text
+    // on every key would make the editor copy all of it at the next key. The count is known now.
+    mModel.setRawDataFrom(mContainerTextArea1->AllTextSize(),
+                          [this] { return mContainerTextArea1->AllText(); });
 }
 
 void WindowMain::ContainerTextArea1_FileDropped(const QString &path)
@@ -253,6 +249,8 @@ void WindowMain::ContainerFooter1_TextEncodingChanged(const QString &name)
         return;
     qsizetype replaced = 0;
     CommandRun run(*this, CommandRun::Start::Quietly);
+    // The buffer keeps the text from before the conversion.
+    mModel.TakePendingBytes();
     if (!run.Compute(QStringLiteral("convert the text"),
                      [&] { replaced = mContainerTextArea1->SetEncoding(*encoding); }))
         return;
@@ -308,8 +306,7 @@ void WindowMain::Toolbar11_DropDownMenuAction(QAction *item, QAction *entry)
 
 void WindowMain::HandleToolbarButtons()
 {
-    const ByteBuffer buffer = mModel.RawData();
-    const bool dataPresent = (buffer && !buffer->isEmpty()) || mContainerTextArea1->HasText();
+    const bool dataPresent = mModel.RawDataSize() > 0 || mContainerTextArea1->HasText();
     mToolbar11->tbSaveFile()->setEnabled(dataPresent);
     mToolbar11->tbDecode()->setEnabled(dataPresent);
     mToolbar11->tbEncode()->setEnabled(dataPresent);

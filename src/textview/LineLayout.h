@@ -55,6 +55,11 @@ public:
     qint64 rowCount(QByteArrayView line);
     // Rows of the line as far as known, the rest estimated from the cells per byte seen so far.
     qint64 estimatedRowCount(qsizetype lineSize) const;
+    // Cells of the whole line, unwrapped: as far as laid out, the rest one cell per byte.
+    qint64 estimatedColumns(qsizetype lineSize) const
+    {
+        return linear(mFrontier) + qMax<qsizetype>(0, lineSize - mFrontier.byte);
+    }
     // Whether the whole line has been scanned.
     bool complete(qsizetype lineSize) const { return mFrontier.byte >= lineSize; }
 

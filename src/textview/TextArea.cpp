@@ -90,6 +90,10 @@ void TextArea::attachDocument(TextDocument *document)
         disconnect(mDocument, nullptr, this, nullptr);
     mDocument = document;
     mDocument->setParent(this);
+    connect(mDocument, &TextDocument::aboutToChange, this,
+            [this](qsizetype position, qsizetype removed) {
+                mLayout.documentAboutToChange(position, removed);
+            });
     connect(mDocument, &TextDocument::changed, this, &TextArea::onDocumentChanged);
     mLayout.setDocument(mDocument);
     invalidateScreen();
@@ -198,14 +202,14 @@ void TextArea::takeDocumentFrom(TextArea *source)
     const CodeWrite guard(mCodeWrites);
     TextDocument *old = mDocument;
     TextDocument *moved = source->mDocument;
-    const qsizetype longest = source->mLayout.knownLongestLineBytes();
+    LineLengths lengths = source->mLayout.lineLengths();
     source->attachDocument(new TextDocument(source));
     source->mTop = {};
     source->mLeftColumn = 0;
     source->setPlainSelection(0, 0);
     source->updateScrollBars();
     attachDocument(moved);
-    mLayout.setKnownLongestLineBytes(longest);
+    mLayout.setLineLengths(std::move(lengths));
     delete old;
     // As with a text set from code, the area shows the text from its start.
     mTop = {};

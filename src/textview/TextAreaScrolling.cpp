@@ -123,7 +123,8 @@ void TextArea::updateScrollBars()
         horizontal->setRange(0, 0);
     } else {
         const qint64 columns = visibleColumnCount();
-        const qint64 widest = mLayout.longestLineBytes() + 1;
+        // One cell more than the widest line, for the caret after its end.
+        const qint64 widest = mLayout.widestColumns(mTop.line, rows + 1) + 1;
         const qint64 hmax = qMax<qint64>(qMax<qint64>(0, widest - columns), mLeftColumn);
         horizontal->setRange(0, int(qMin<qint64>(INT_MAX, hmax)));
         horizontal->setPageStep(int(qMin<qint64>(INT_MAX, columns)));

@@ -148,23 +148,43 @@ void TextDocument::edit(qsizetype position, qsizetype removed, QByteArrayView te
     const qsizetype added = text.size();
     const qsizetype newSize = oldSize - removed + added;
     const qsizetype tail = oldSize - position - removed;
+    emit aboutToChange(position, removed);
     mUtf16.aboutToEdit(position, removed);
-    if (mText.isDetached()) {
-        // In place: only the bytes after the edit move. Growing reallocates with room to spare
-        // (and large blocks are remapped rather than copied), so typing on costs no copy.
+    // The bytes on the shorter side of the edit move: those before it when the edit is nearer
+    // the start, into the room kept before the text or out of it, so that typing near either
+    // end of a huge text moves little.
+    const qsizetype grow = added - removed;
+    const bool headMoves = position < tail;
+    if (mText.isDetached() && headMoves
+        && (grow <= 0 || mText.data_ptr().freeSpaceAtBegin() >= grow)) {
+        QByteArray::DataPointer &array = mText.data_ptr();
+        char *begin = array.data();
+        if (grow != 0)
+            std::memmove(begin - grow, begin, std::size_t(position));
+        array.setBegin(begin - grow);
+        array.size += grow;
+        copyBytes(array.data() + position, text.data(), added);
+    } else if (mText.isDetached() && !headMoves) {
+        // Only the bytes after the edit move. Growing reallocates with room to spare (and large
+        // blocks are remapped rather than copied), so typing on costs no copy.
         if (newSize > oldSize)
             mText.resize(newSize);
         char *data = mText.data();
-        if (tail > 0 && added != removed)
+        if (tail > 0 && grow != 0)
             std::memmove(data + position + added, data + position + removed, std::size_t(tail));
         copyBytes(data + position, text.data(), added);
         if (newSize < oldSize)
             mText.resize(newSize);
     } else {
-        // Someone holds the old text: the new one is built once, straight from its parts, with
-        // room to type on.
-        QByteArray next = LargeAllocation::uninitialized(newSize, newSize + newSize / 8 + 64);
-        char *data = next.data();
+        // Someone holds the old text, or there is no room before it: the new one is built once,
+        // straight from its parts, with room to type on at both ends.
+        const qsizetype room = newSize / 16 + 64;
+        QByteArray next = LargeAllocation::uninitialized(room + newSize, room + newSize + room);
+        QByteArray::DataPointer &array = next.data_ptr();
+        array.setBegin(array.data() + room);
+        array.size = newSize;
+        char *data = array.data();
+        data[newSize] = '\0';
         copyBytes(data, mText.constData(), position);
         copyBytes(data + position, text.data(), added);
         copyBytes(data + position + added, mText.constData() + position + removed, tail);

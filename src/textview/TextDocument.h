@@ -68,6 +68,9 @@ public:
     qsizetype utf16Size() const;
 
 signals:
+    // `removed` bytes at `position` are about to be replaced by an edit; the text and its line
+    // index still show them. Not emitted when the whole text is replaced.
+    void aboutToChange(qsizetype position, qsizetype removed);
     // The text changed: `removed` bytes at `position` were replaced by `added` bytes. Emitted
     // for setText() too (position 0, the old size removed, the new size added), after the line
     // index already shows the new text.

@@ -3,6 +3,7 @@
 #include "TextDocument.h"
 
 #include <algorithm>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -49,6 +50,7 @@ void TextLayoutModel::setDocument(const TextDocument *document)
 {
     mDocument = document;
     forgetLayouts();
+    mLengths.forget();
 }
 
 void TextLayoutModel::setWrapColumns(qint64 columns)
@@ -68,22 +70,80 @@ void TextLayoutModel::forgetLayouts()
     mScratch = LineLayout(mWrapColumns);
     mBlockRows.clear();
     mBlockBytes.clear();
-    mLongest = -1;
+    mColumns.clear();
+}
+
+void TextLayoutModel::moveColumns(qsizetype first, qsizetype oldLast, qsizetype newLast)
+{
+    std::unordered_map<qsizetype, qint64> moved;
+    for (const auto &[line, columns] : mColumns) {
+        if (line < first)
+            moved.emplace(line, columns);
+        else if (line > oldLast)
+            moved.emplace(line + newLast - oldLast, columns);
+    }
+    mColumns = std::move(moved);
+}
+
+void TextLayoutModel::countLines(qsizetype fromLine, qsizetype toLine, bool add)
+{
+    const LineIndex &lines = mDocument->lines();
+    for (qsizetype line = fromLine; line <= toLine && mLengths.known(); ++line) {
+        const qsizetype length = lines.lineEnd(line) - lines.lineStart(line);
+        if (add)
+            mLengths.add(length);
+        else
+            mLengths.remove(length);
+    }
+}
+
+void TextLayoutModel::documentAboutToChange(qsizetype position, qsizetype removed)
+{
+    mEdited = {};
+    if (!mDocument || !mLengths.known())
+        return;
+    // The lines the edit touches, and one more on either side: a line end next to the edit
+    // may join a "\r" and a "\n" into one terminator, or part them. Past those, the lines
+    // keep their lengths.
+    const LineIndex &lines = mDocument->lines();
+    const qsizetype first = qMax<qsizetype>(0, lines.lineOf(position) - 1);
+    qsizetype last = lines.lineOf(position + removed);
+    if (lineExists(last + 1))
+        ++last;
+    // Many lines go: counting the text again later costs no more than taking them out now.
+    if (last - first > kManyEditedLines) {
+        mLengths.forget();
+        return;
+    }
+    countLines(first, last, false);
+    mEdited = { first, last, lines.lineNextStart(last), !lineExists(last + 1) };
 }
 
 void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsizetype added)
 {
-    Q_UNUSED(removed);
+    const EditedLines counted = std::exchange(mEdited, EditedLines());
     if (!mDocument)
         return;
     if (position == 0 && added == mDocument->size()) {
         // A new text as a whole: nothing known still holds, and nothing is asked yet.
         forgetLayouts();
+        mLengths.forget();
         return;
+    }
+    if (counted.first < 0) {
+        mLengths.forget();
+        mColumns.clear();
+    } else {
+        // The same stretch of text, with the edit in it, counted again.
+        const LineIndex &index = mDocument->lines();
+        const qsizetype last = counted.toTheEnd
+            ? index.lineOf(mDocument->size())
+            : index.lineOf(counted.nextStart + added - removed) - 1;
+        countLines(counted.first, last, true);
+        moveColumns(counted.first, counted.last, last);
     }
     const LineIndex &lines = mDocument->lines();
     const qsizetype first = lines.lineOf(position);
-    const qsizetype last = lines.lineOf(qMin(position + added, mDocument->size()));
 
     // What is known of the edited line before the edit stays; later lines may have moved.
     const qsizetype start = lines.lineStart(first);
@@ -108,10 +168,6 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
         mBlockRows.resize(validBlocks);
         mBlockBytes.resize(validBlocks);
     }
-    if (first == last && mLongest >= 0)
-        mLongest = qMax(mLongest, lines.lineEnd(first) - start);
-    else
-        mLongest = -1;
 }
 
 qsizetype TextLayoutModel::lineCount() const
@@ -385,18 +441,51 @@ qsizetype TextLayoutModel::longestLineBytes()
 {
     if (!mDocument)
         return 0;
-    if (mLongest < 0) {
-        const char *data = mDocument->bytes().constData();
-        const qsizetype size = mDocument->size();
-        qsizetype longest = 0;
-        for (qsizetype at = 0;;) {
-            const qsizetype end = lineEndFrom(data, at, size);
-            longest = qMax(longest, end - at);
-            if (end >= size)
-                break;
-            at = afterTerminator(data, end, size);
-        }
-        mLongest = longest;
+    countLineLengths();
+    return mLengths.longest();
+}
+
+qint64 TextLayoutModel::columnsOf(qsizetype line, QByteArrayView text)
+{
+    // Of a long line, as much as was seen; a short one is laid out whole, once.
+    if (text.size() >= kLongLine)
+        return layoutOf(line).estimatedColumns(text.size());
+    if (const auto known = mColumns.find(line); known != mColumns.end())
+        return known->second;
+    const qint64 columns = layoutOf(line).locate(text, text.size()).column;
+    if (mColumns.size() >= kCachedColumns)
+        mColumns.clear();
+    mColumns.emplace(line, columns);
+    return columns;
+}
+
+qint64 TextLayoutModel::widestColumns(qsizetype firstLine, qsizetype count)
+{
+    if (!mDocument)
+        return 0;
+    countLineLengths();
+    std::vector<qsizetype> shown;
+    qint64 widest = 0;
+    for (qsizetype line = firstLine; line < firstLine + count && lineExists(line); ++line) {
+        const QByteArrayView text = lineText(line);
+        shown.push_back(text.size());
+        widest = qMax(widest, columnsOf(line, text));
     }
-    return mLongest;
+    return qMax<qint64>(widest, mLengths.longestBesides(std::move(shown)));
+}
+
+void TextLayoutModel::countLineLengths()
+{
+    if (mLengths.known())
+        return;
+    mLengths.start();
+    const char *data = mDocument->bytes().constData();
+    const qsizetype size = mDocument->size();
+    for (qsizetype at = 0;;) {
+        const qsizetype end = lineEndFrom(data, at, size);
+        mLengths.add(end - at);
+        if (end >= size)
+            break;
+        at = afterTerminator(data, end, size);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineLayout.h"
+#include "LineLengths.h"
 
 #include <QByteArrayView>
 
@@ -36,6 +37,9 @@ public:
     void setWrapColumns(qint64 columns);
     bool wrapping() const { return mWrapColumns > 0; }
     qint64 wrapColumns() const { return mWrapColumns; }
+    // The document is about to change (see TextDocument::aboutToChange): the lines the edit
+    // touches are taken out of the line lengths while they can still be measured.
+    void documentAboutToChange(qsizetype position, qsizetype removed);
     // The document changed (see TextDocument::changed); its line index already shows it.
     void documentChanged(qsizetype position, qsizetype removed, qsizetype added);
 
@@ -68,17 +72,24 @@ public:
 
     // Bytes of the longest line (an estimate of the widest row in cells when not wrapping).
     qsizetype longestLineBytes();
-    // What is known of the longest line, or -1; handed on when the document moves to another
-    // view, so that it is not measured again.
-    qsizetype knownLongestLineBytes() const { return mLongest; }
-    void setKnownLongestLineBytes(qsizetype bytes) { mLongest = bytes; }
+    // Cells of the widest line, unwrapped, for the horizontal scroll bar: the `count` lines from
+    // `firstLine` on (those on screen) by their cells as far as they are laid out, every other
+    // line by its bytes.
+    qint64 widestColumns(qsizetype firstLine, qsizetype count);
+    // The lengths of the lines as far as counted; handed on when the document moves to another
+    // view, so that they are not counted again.
+    const LineLengths &lineLengths() const { return mLengths; }
+    void setLineLengths(LineLengths lengths) { mLengths = std::move(lengths); }
 
 private:
     static constexpr qsizetype kBlockLines = 512;
     static constexpr qsizetype kLongLine = 2 * LineLayout::kCheckpointBytes;
     static constexpr size_t kCachedLongLines = 32;
+    static constexpr size_t kCachedColumns = 256;
     // Up to this many lines are measured through the index rather than read.
     static constexpr qsizetype kIndexedLines = 16;
+    // An edit over more lines than this has the line lengths counted again when next asked.
+    static constexpr qsizetype kManyEditedLines = 100000;
 
     qint64 rowsForLength(qsizetype length) const;
     // Estimated rows of the lines [fromLine, toLine), read in one pass over their bytes.
@@ -86,6 +97,14 @@ private:
     qint64 correction(qsizetype fromLine, qsizetype toLine) const;
     void buildBlocks(qsizetype upToBlock);
     void forgetLayouts();
+    void countLineLengths();
+    // Cells of the line, unwrapped, as far as laid out (see widestColumns).
+    qint64 columnsOf(qsizetype line, QByteArrayView text);
+    // Counts the lines [fromLine, toLine] into the line lengths, or takes them out.
+    void countLines(qsizetype fromLine, qsizetype toLine, bool add);
+    // The lines [first, oldLast] of an edit are now [first, newLast]: what is known of their
+    // cells goes, that of the lines after them moves with them.
+    void moveColumns(qsizetype first, qsizetype oldLast, qsizetype newLast);
 
     const TextDocument *mDocument = nullptr;
     qint64 mWrapColumns = 0;
@@ -96,5 +115,18 @@ private:
     // as a question needs. mBlockBytes[b]: the byte at which line b * kBlockLines starts.
     std::vector<qint64> mBlockRows;
     std::vector<qsizetype> mBlockBytes;
-    qsizetype mLongest = -1;
+    LineLengths mLengths;
+    // The lines an edit under way touches, taken out of mLengths before it: the first of them,
+    // and where the last one ends (its next line's start, or the text's end) before the edit.
+    struct EditedLines
+    {
+        qsizetype first = -1;
+        qsizetype last = -1;
+        qsizetype nextStart = 0;
+        bool toTheEnd = false;
+    };
+    EditedLines mEdited;
+    // Cells of short lines laid out whole for the horizontal range, by line number: kept while
+    // the lines are edited around them, so that a key costs the layout of its own line only.
+    std::unordered_map<qsizetype, qint64> mColumns;
 };

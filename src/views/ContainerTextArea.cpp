@@ -80,6 +80,11 @@ QByteArray ContainerTextArea::AllText() const
     return VisibleArea()->bytes();
 }
 
+qsizetype ContainerTextArea::AllTextSize() const
+{
+    return VisibleArea()->byteLength();
+}
+
 void ContainerTextArea::setAllText(const QByteArray &utf8)
 {
     mTextArea1h->setBytes(utf8);

@@ -19,6 +19,8 @@ public:
 
     // The visible area's whole text, as UTF-8 bytes.
     QByteArray AllText() const;
+    // The size of AllText() in bytes, without taking the text.
+    qsizetype AllTextSize() const;
     // Sets the text of TextArea1h, then of TextArea1nh; raises no TextChanged.
     void setAllText(const QByteArray &utf8);
     // Whether the visible area holds at least one character (costs the same for any text).

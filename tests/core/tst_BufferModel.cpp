@@ -56,6 +56,46 @@ private slots:
         QCOMPARE(sizes.at(0).at(0).toLongLong(), qint64(5));
     }
 
+    void owedBytesTakenOnceWhenRead()
+    {
+        // The size is reported at once; the bytes are asked for only by the first reader
+        // (here the undo snapshot), and every later reader gets that very buffer.
+        BufferModel model;
+        model.setRawData(makeBuffer(QByteArray("old")));
+        QSignalSpy sizes(&model, &BufferModel::BufferBytesChanged);
+        int asked = 0;
+        QByteArray text("edited");
+        model.setRawDataFrom(text.size(), [&] {
+            ++asked;
+            return text;
+        });
+        QCOMPARE(sizes.count(), 1);
+        QCOMPARE(sizes.at(0).at(0).toLongLong(), qint64(6));
+        QCOMPARE(model.RawDataSize(), qint64(6));
+        QCOMPARE(asked, 0);
+        model.UndoStore();
+        QCOMPARE(asked, 1);
+        text = "changed later";
+        const ByteBuffer read = model.RawData();
+        QCOMPARE(*read, QByteArray("edited"));
+        QCOMPARE(UndoManager::This().GetLast().get(), read.get());
+        QCOMPARE(asked, 1);
+    }
+
+    void storeDropsOwedBytes()
+    {
+        BufferModel model;
+        int asked = 0;
+        model.setRawDataFrom(4, [&] {
+            ++asked;
+            return QByteArray("text");
+        });
+        model.setRawData(makeBuffer(QByteArray("new")));
+        QCOMPARE(*model.RawData(), QByteArray("new"));
+        QCOMPARE(model.RawDataSize(), qint64(3));
+        QCOMPARE(asked, 0);
+    }
+
     void storingNothingStoresAnEmptyBuffer()
     {
         BufferModel model;

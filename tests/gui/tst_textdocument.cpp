@@ -169,6 +169,7 @@ private slots:
     void replace_data();
     void replace();
     void typingOnDoesNotMoveTheText();
+    void editsNearTheStartLeaveTheRestInPlace();
     void setTextStartsAfresh();
     void signalsComeAfterTheIndexFollows();
     void undoSteps_data();
@@ -290,6 +291,39 @@ void TestTextDocument::typingOnDoesNotMoveTheText()
         QCOMPARE(storage(document.bytes()), data);
         QCOMPARE(document.size(), 1001001);
         QCOMPARE(document.bytes().right(2), QByteArray("bb"));
+    }
+}
+
+void TestTextDocument::editsNearTheStartLeaveTheRestInPlace()
+{
+    // Near the start of a text, the few bytes before an edit move, not the many after it:
+    // once the first character made room, the end of the text stays where it is while
+    // characters are typed and deleted there.
+    for (const bool heldElsewhere : { false, true }) {
+        TextDocument document;
+        QByteArray text(1000000, 'x');
+        text[0] = 'F';
+        text[text.size() - 1] = 'L';
+        document.setText(text);
+        const QByteArray holder = heldElsewhere ? document.bytes() : QByteArray();
+        document.replace(0, 0, "a", Kind::Typing);
+        const char *last = document.bytes().constData() + document.size() - 1;
+        for (int i = 1; i <= 1000; ++i) {
+            document.replace(i, 0, "b", Kind::Typing);
+            QCOMPARE(document.bytes().constData() + document.size() - 1, last);
+        }
+        for (int i = 0; i < 500; ++i) {
+            document.replace(1 + i, 1, {}, Kind::Deleting);
+            QCOMPARE(document.bytes().constData() + document.size() - 1, last);
+        }
+        QCOMPARE(document.size(), 1000501);
+        QCOMPARE(document.bytes().left(4), QByteArray("abbb"));
+        QCOMPARE(document.bytes().mid(500, 3), QByteArray("bFx"));
+        QCOMPARE(document.bytes().back(), 'L');
+        QCOMPARE(document.bytes().constData()[document.size()], '\0');
+        compareWithReference(document.lines(), document.bytes());
+        if (heldElsewhere)
+            QCOMPARE(holder, text);
     }
 }
 

@@ -59,6 +59,7 @@ private slots:
     void typingAtTheEndOfALongLine();
     void longestLine_data();
     void longestLine();
+    void longestLineFollowsEdits();
 };
 
 void TestTextLayoutModel::rowsOfText_data()
@@ -225,6 +226,55 @@ void TestTextLayoutModel::longestLine()
     TextLayoutModel model;
     model.setDocument(&document);
     QCOMPARE(model.longestLineBytes(), longest);
+}
+
+void TestTextLayoutModel::longestLineFollowsEdits()
+{
+    // Random edits of every kind (line ends of all three sorts put in, split and joined, the
+    // longest line cut, lines pasted and removed) keep the longest line and the widest line on
+    // screen exact, as a model that counts the text afresh finds them, without counting the
+    // whole text again.
+    static const char *const pieces[]
+        = { "\n", "\r", "\r\n", "x", "yyyyyyyyyy", "\xE4\xBD\xA0", "a\nbb\nccc\r\n" };
+    QRandomGenerator random(20261213);
+    TextDocument document;
+    document.setText(raggedText(300, 5));
+    TextLayoutModel model;
+    model.setDocument(&document);
+    QObject::connect(&document, &TextDocument::aboutToChange,
+                     [&model](qsizetype position, qsizetype removed) {
+                         model.documentAboutToChange(position, removed);
+                     });
+    QObject::connect(&document, &TextDocument::changed,
+                     [&model](qsizetype position, qsizetype removed, qsizetype added) {
+                         model.documentChanged(position, removed, added);
+                     });
+    model.longestLineBytes();
+    for (int step = 0; step < 3000; ++step) {
+        const qsizetype size = document.size();
+        const qsizetype position = random.bounded(size + 1);
+        const int kind = random.bounded(10);
+        qsizetype removed = 0;
+        QByteArray inserted;
+        if (kind < 4) {
+            removed = qMin<qsizetype>(size - position, random.bounded(kind == 0 ? 600 : 4));
+        }
+        if (kind >= 2) {
+            for (int i = random.bounded(1, 5); i > 0; --i)
+                inserted += pieces[random.bounded(7)];
+        }
+        if (removed == size && size > 0)
+            removed = size - 1; // the whole text replaced starts afresh anyway
+        document.replace(position, removed, inserted, TextDocument::EditKind::Other);
+        TextLayoutModel fresh;
+        fresh.setDocument(&document);
+        QVERIFY2(model.lineLengths().known(), qPrintable(QStringLiteral("step %1").arg(step)));
+        QCOMPARE(model.longestLineBytes(), fresh.longestLineBytes());
+        // Some lines "on screen", counted by their cells: what the model kept of lines it laid
+        // out before the edit must still be theirs.
+        const qsizetype shown = random.bounded(qMax<qsizetype>(1, fresh.lineCount() - 5));
+        QCOMPARE(model.widestColumns(shown, 12), fresh.widestColumns(shown, 12));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTextLayoutModel)

@@ -671,19 +671,40 @@ private:
         mModel.buffer = after;
     }
 
+    // What an edit's readers see at once: the toolbar, recomputed before the buffer takes the
+    // edit, sees the buffer from before it; the footer counts the edited text.
+    void expectEditReaders(const QByteArray &bufferBefore, const char *what)
+    {
+        const qsizetype size = w().ContainerTextArea1()->AllText().size();
+        const bool dataPresent = !bufferBefore.isEmpty() || size > 0;
+        if (w().Toolbar11()->tbSaveFile()->isEnabled() != dataPresent && failure.isEmpty())
+            failure = QStringLiteral("after %1 Save is %2")
+                          .arg(QLatin1String(what),
+                               QLatin1String(dataPresent ? "disabled" : "enabled"));
+        const QString count = w().ContainerFooter1()->lbBytes()->text();
+        if (count != byteCountText(size) && failure.isEmpty())
+            failure = QStringLiteral("after %1 the footer counts \"%2\" for %3 bytes")
+                          .arg(QLatin1String(what), count)
+                          .arg(size);
+    }
+
     // Key clicks for ASCII; QTest sends nothing else, so other characters go as key events
     // that carry their text, as an input method delivers them.
-    static void typeInto(TextArea *area, const QString &text)
+    // Each key is an edit of its own: its readers are checked key by key.
+    void typeInto(TextArea *area, const QString &text)
     {
+        QByteArray bufferBefore = mModel.buffer;
         for (const QChar c : text) {
             if (c.unicode() < 0x80) {
                 QTest::keyClick(area, char(c.unicode()));
-                continue;
+            } else {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(area, &press);
+                QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(area, &release);
             }
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(area, &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(area, &release);
+            expectEditReaders(bufferBefore, "a key");
+            bufferBefore = w().ContainerTextArea1()->AllText();
         }
     }
 
@@ -739,6 +760,7 @@ private:
         if (replaceAll)
             w().ContainerTextArea1()->VisibleArea()->selectEverything();
         w().ContainerTextArea1()->PasteTextFromClipboard();
+        expectEditReaders(mModel.buffer, "pasting");
         expectInsertion(before, clip.toUtf8(), replaceAll, "pasting");
         return QStringLiteral("paste %1%2")
             .arg(describe(clip.toUtf8()), replaceAll ? QStringLiteral(" over all") : QString());
@@ -752,6 +774,8 @@ private:
         const QByteArray before = editor->AllText();
         editor->HandleContextmenuClick(QStringLiteral("Select All"));
         editor->HandleContextmenuClick(QStringLiteral("Cut"));
+        if (!before.isEmpty())
+            expectEditReaders(mModel.buffer, "cutting everything");
         expectInsertion(before, QByteArray(), true, "cutting everything");
         const QByteArray clip = QGuiApplication::clipboard()->text().toUtf8();
         if (clip != before && failure.isEmpty())
@@ -862,6 +886,8 @@ private:
         } else if (back >= 0) {
             mModel.edits.resize(back);
         }
+        if (after != before)
+            expectEditReaders(mModel.buffer, "the editor's undo");
         mModel.editor = after;
         if (after != before)
             mModel.buffer = after;
@@ -1049,12 +1075,21 @@ private:
 
     QString compare()
     {
-        const ByteBuffer buffer = w().RawData();
-        if (!buffer)
-            return QStringLiteral("there is no buffer");
-        if (*buffer != mModel.buffer)
-            return QStringLiteral("the buffer holds %1, not %2")
-                .arg(describe(*buffer), describe(mModel.buffer));
+        // Reading the buffer takes the text an edit left owed to it. Every other step leaves
+        // it owed, so that the next step's readers (commands, save, undo snapshots, the
+        // toolbar, the footer) are the ones that take it.
+        if (pick(2) == 0) {
+            const ByteBuffer buffer = w().RawData();
+            if (!buffer)
+                return QStringLiteral("there is no buffer");
+            if (*buffer != mModel.buffer)
+                return QStringLiteral("the buffer holds %1, not %2")
+                    .arg(describe(*buffer), describe(mModel.buffer));
+        } else if (w().Model().RawDataSize() != mModel.buffer.size()) {
+            return QStringLiteral("the buffer holds %1 bytes, not %2")
+                .arg(w().Model().RawDataSize())
+                .arg(mModel.buffer.size());
+        }
         const QString count = w().ContainerFooter1()->lbBytes()->text();
         if (count != byteCountText(mModel.buffer.size()))
             return QStringLiteral("the footer counts \"%1\" for %2 bytes")
@@ -1090,6 +1125,14 @@ private:
             return QStringLiteral("the undo history holds %1 entries, not %2")
                 .arg(UndoManager::This().Count())
                 .arg(mModel.history.size());
+        // The newest snapshot holds the bytes it was taken with, whatever was edited since.
+        if (UndoManager::This().HasItems()) {
+            const ByteBuffer newest = UndoManager::This().GetLast();
+            UndoManager::This().Store(newest);
+            if (*newest != mModel.history.constLast())
+                return QStringLiteral("the newest undo snapshot holds %1, not %2")
+                    .arg(describe(*newest), describe(mModel.history.constLast()));
+        }
         // Undo is enabled exactly while there is something to undo: every step that changes the
         // history also recomputes the toolbar.
         if (w().Toolbar11()->tbUndo()->isEnabled() == mModel.history.isEmpty())

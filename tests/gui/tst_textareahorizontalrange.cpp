@@ -1,0 +1,103 @@
+// The horizontal scroll bar of the area that does not wrap: its range reaches exactly as far as
+// the widest line (and a cell for the caret after it), through edits of every kind.
+
+#include "TextAreaTesting.h"
+
+#include <QClipboard>
+#include <QScrollBar>
+
+namespace {
+
+// Cells the scroll range covers: the last value plus the page.
+int rangeCells(TextArea &area)
+{
+    const QScrollBar *bar = area.horizontalScrollBar();
+    return bar->maximum() + bar->pageStep();
+}
+
+QByteArray repeated(const char *piece, int times)
+{
+    QByteArray bytes;
+    for (int i = 0; i < times; ++i)
+        bytes += piece;
+    return bytes;
+}
+
+} // namespace
+
+class TestTextAreaHorizontalRange : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rangeFollowsTheWidestLine_data();
+    void rangeFollowsTheWidestLine();
+    void wideCharactersCountByTheirCells();
+};
+
+void TestTextAreaHorizontalRange::rangeFollowsTheWidestLine_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("clipboard"); // pasted at `from` when set
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to"); // deleted when no clipboard text is given
+    QTest::addColumn<int>("widest");
+
+    const QByteArray lines = "head\n" + QByteArray(200, 'a') + "\n" + QByteArray(150, 'b') + "\n";
+    const QString pasted = QStringLiteral("one\n") + QString(300, QLatin1Char('x'))
+        + QStringLiteral("\r\n") + QString(250, QLatin1Char('y')) + QStringLiteral("\rtail");
+    // Not the first or the last line of the paste is the longest: each must be counted.
+    QTest::newRow("paste of several lines") << lines << pasted << 2 << 2 << 300;
+    QTest::newRow("paste over the longest line") << lines << pasted << 5 << 205 << 300;
+    // The longest line shortened, split or removed: the next longest counts.
+    QTest::newRow("longest line shortened") << lines << QString() << 100 << 200 << 150;
+    QTest::newRow("longest line split") << lines << QStringLiteral("\n") << 105 << 105 << 150;
+    QTest::newRow("longest line removed") << lines << QString() << 5 << 206 << 150;
+    // Two lines equally long: one of them cut leaves the other.
+    QTest::newRow("one of two longest cut")
+        << (QByteArray(90, 'c') + "\n" + QByteArray(90, 'd')) << QString() << 10 << 90 << 90;
+    QTest::newRow("lines joined") << (QByteArray(60, 'e') + "\r\n" + QByteArray(70, 'f'))
+                                  << QString() << 60 << 62 << 130;
+}
+
+void TestTextAreaHorizontalRange::rangeFollowsTheWidestLine()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, clipboard);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, widest);
+
+    const auto area = focusedArea(text);
+    area->setSelection(from, to);
+    if (clipboard.isEmpty()) {
+        QTest::keyClick(area.get(), Qt::Key_Delete);
+    } else {
+        QGuiApplication::clipboard()->setText(clipboard);
+        area->paste();
+    }
+    // The view at the start, so that only the width of the lines sets the range.
+    QTest::keyClick(area.get(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(area->horizontalScrollBar()->value(), 0);
+    QCOMPARE(rangeCells(*area), widest + 1);
+}
+
+void TestTextAreaHorizontalRange::wideCharactersCountByTheirCells()
+{
+    // 2,100 CJK characters: 6,300 bytes, 4,200 cells. End shows the line's end with the thumb
+    // at the right, as no byte beyond the cells counts.
+    const QByteArray line = repeated("\xE4\xBD\xA0", 2100);
+    const auto area = focusedArea("abc\n" + line + "\nxyz");
+    QCOMPARE(rangeCells(*area), 4201);
+    QTest::keyClick(area.get(), Qt::Key_Down);
+    QTest::keyClick(area.get(), Qt::Key_End);
+    QCOMPARE(area->caretPosition(), qsizetype(4 + line.size()));
+    const QScrollBar *bar = area->horizontalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(area->endVisiblePosition() >= area->caretPosition());
+    const QRect caret
+        = static_cast<QWidget *>(area.get())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY(area->viewport()->rect().contains(caret));
+}
+
+QTEST_MAIN(TestTextAreaHorizontalRange)
+#include "tst_textareahorizontalrange.moc"
