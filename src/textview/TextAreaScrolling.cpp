@@ -30,12 +30,7 @@ void TextArea::relayout()
 {
     // The first byte shown stays at the top when the rows are counted anew.
     const qsizetype topByte = mLayout.rowStartPosition(mTop);
-    // The longest line does not depend on the width: it is not measured again after a wrap
-    // switch (it sets the horizontal range once the text is back in the area that does not
-    // wrap).
-    const qsizetype longest = mLayout.knownLongestLineBytes();
     mLayout.setWrapColumns(mWrapping ? wrapColumnsForWidth() : 0);
-    mLayout.setKnownLongestLineBytes(longest);
     const TextLayoutModel::Place place = mLayout.place(topByte);
     mTop = { place.line, place.row };
     if (mWrapping)
