@@ -1,0 +1,237 @@
+#include "LineBreaks.h"
+
+#include "TextCells.h"
+
+#include <QList>
+#include <QString>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Line-breaking classes of the ASCII characters (controls count as combining marks, vertical
+// tab and form feed as mandatory breaks; exclamation, solidus and closing brace behave alike, as
+// do the prefix and postfix signs).
+enum Class : quint8 { AL, NU, SP, BA, HY, IS, EX, PR, CP, OP, QU, CM, BK, kClasses, SOT };
+
+constexpr std::array<quint8, 128> makeClasses()
+{
+    std::array<quint8, 128> c {};
+    for (int i = 0; i < 128; ++i)
+        c[size_t(i)] = AL;
+    for (int i = 0; i < 0x20; ++i)
+        c[size_t(i)] = CM;
+    c[0x7F] = CM;
+    c['\t'] = BA;
+    c['\v'] = BK;
+    c['\f'] = BK;
+    c[' '] = SP;
+    for (int i = '0'; i <= '9'; ++i)
+        c[size_t(i)] = NU;
+    c['|'] = BA;
+    c['-'] = HY;
+    for (char i : { ',', '.', ':', ';' })
+        c[size_t(i)] = IS;
+    for (char i : { '!', '/', '?', '}' })
+        c[size_t(i)] = EX;
+    for (char i : { '$', '%', '+', '\\' })
+        c[size_t(i)] = PR;
+    c[')'] = CP;
+    c[']'] = CP;
+    for (char i : { '(', '[', '{' })
+        c[size_t(i)] = OP;
+    c['"'] = QU;
+    c['\''] = QU;
+    return c;
+}
+
+constexpr std::array<quint8, 128> kClass = makeClasses();
+
+// Whether a row may end between the last character that is not a space (row) and the
+// character at hand (column): directly after it, or after spaces that follow it. '/' is an
+// opportunity. The class before the first character of a row is taken as a letter.
+//                                  AL NU SP BA HY IS EX PR CP OP QU CM BK
+constexpr const char *kDirect[] = { ".............", // AL
+                                    ".............", // NU
+                                    "//.//.././//.", // SP (not used: spaces are counted apart)
+                                    "//....././...", // BA
+                                    "/.....././...", // HY
+                                    "./....././...", // IS
+                                    "//....././...", // EX
+                                    "......././...", // PR
+                                    "......././...", // CP
+                                    ".............", // OP
+                                    ".............", // QU
+                                    ".............", // CM (not used: a mark takes its base's class)
+                                    "/////////////" }; // BK
+constexpr const char *kAfterSpaces[] = { "//.//.././//.", // AL
+                                         "/..//.././//.", // NU
+                                         "//.//.././//.", // SP
+                                         "//.//.././//.", // BA
+                                         "/..//.././//.", // HY
+                                         "//.//.././//.", // IS
+                                         "//.//.././//.", // EX
+                                         "/..//.././//.", // PR
+                                         "//.//.././//.", // CP
+                                         ".............", // OP
+                                         "//.//../..//.", // QU
+                                         "//.//.././//.", // CM
+                                         "//.//.././//." }; // BK
+
+constexpr bool valid(const char *const (&table)[kClasses])
+{
+    for (const char *row : table) {
+        for (int i = 0; i < kClasses; ++i) {
+            if (row[i] != '.' && row[i] != '/')
+                return false;
+        }
+        if (row[kClasses] != '\0')
+            return false;
+    }
+    return true;
+}
+static_assert(valid(kDirect) && valid(kAfterSpaces));
+
+// Reads ASCII text from its first character on, one character at a time.
+class AsciiReader
+{
+public:
+    // Whether a row may end before a character of class `c`; then takes it in.
+    bool breakBefore(quint8 c)
+    {
+        if (c == SP) {
+            // A mandatory break comes before spaces too.
+            const bool result = mLast == BK && !mSpaces;
+            mSpaces = true;
+            return result;
+        }
+        if (mLast == SOT && !mSpaces) {
+            mLast = c == CM ? quint8(AL) : c;
+            mFirst = true;
+            return false;
+        }
+        // Spaces keep a number after a number, a sign or a hyphen together, except after the
+        // text's very first character.
+        const quint8 last = mLast == SOT || (mFirst && mSpaces && c == NU) ? quint8(AL) : mLast;
+        const bool result = (mSpaces ? kAfterSpaces : kDirect)[last][c] == '/';
+        mFirst = false;
+        // A mark takes the class of the character it follows, unless that is a space or a
+        // mandatory break.
+        if (c == CM)
+            c = mSpaces || last == BK ? quint8(AL) : last;
+        mLast = c;
+        mSpaces = false;
+        return result;
+    }
+
+private:
+    quint8 mLast = SOT;
+    bool mSpaces = false;
+    bool mFirst = false;
+};
+
+// Whether the table reads the text as Qt does: ASCII, and digits only among letters and blanks
+// (around other signs, numbers follow rules of their own).
+bool readByTable(const char *data, qsizetype size)
+{
+    bool digits = false;
+    bool signs = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        if (b >= 0x80)
+            return false;
+        const quint8 c = kClass[b];
+        digits |= c == NU;
+        signs |= c != NU && c != SP && (c != AL || !((b | 0x20) >= 'a' && (b | 0x20) <= 'z'))
+            && b != '\t';
+    }
+    return !(digits && signs);
+}
+
+qsizetype lastAsciiBreak(const char *data, qsizetype size)
+{
+    AsciiReader reader;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (reader.breakBefore(kClass[static_cast<unsigned char>(data[i])]) && i > 0)
+            last = i;
+    }
+    return last;
+}
+
+// Through Qt: the row's text from its start to a few characters past the limit, clusters
+// decoded one by one (a byte that is not UTF-8 reads as U+FFFD), then the boundary finder's
+// last opportunity that falls on a cluster boundary.
+qsizetype lastUnicodeBreak(QByteArrayView line, qsizetype from, qsizetype limit)
+{
+    constexpr qsizetype kLookAhead = 16;
+    QString text;
+    QList<std::pair<qsizetype, qsizetype>> starts; // (UTF-16 offset, byte) of each cluster
+    qsizetype at = from;
+    while (at < line.size() && (at <= limit || at < limit + kLookAhead)) {
+        const TextCells::Cluster cluster = TextCells::next(line.data() + at, line.size() - at);
+        starts.append({ text.size(), at });
+        if (cluster.kind == TextCells::Kind::Invalid)
+            text += QChar(QChar::ReplacementCharacter);
+        else
+            text += QString::fromUtf8(line.data() + at, cluster.bytes);
+        at += cluster.bytes;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    const auto limitAt = std::find_if(starts.begin(), starts.end(),
+                                      [&](const auto &s) { return s.second == limit; });
+    if (limitAt == starts.end())
+        return -1;
+    finder.setPosition(int(limitAt->first));
+    qsizetype position = finder.isAtBoundary() ? finder.position() : finder.toPreviousBoundary();
+    while (position > 0) {
+        const auto it = std::lower_bound(
+            starts.begin(), starts.end(), position,
+            [](const auto &s, qsizetype value) { return s.first < value; });
+        if (it != starts.end() && it->first == position)
+            return it->second;
+        position = finder.toPreviousBoundary();
+    }
+    return -1;
+}
+
+} // namespace
+
+qsizetype LineBreaks::lastBreak(QByteArrayView line, qsizetype from, qsizetype limit)
+{
+    if (limit <= from || limit >= line.size())
+        return -1;
+    // Numbers look a few characters ahead ("+(1"): the table reads the row only when they are
+    // not there either.
+    constexpr qsizetype kNumberLookAhead = 4;
+    const qsizetype checked = qMin(line.size(), limit + kNumberLookAhead) - from;
+    if (readByTable(line.data() + from, checked)) {
+        const qsizetype found = lastAsciiBreak(line.data() + from, limit + 1 - from);
+        return found < 0 ? -1 : from + found;
+    }
+    return lastUnicodeBreak(line, from, limit);
+}
+
+qsizetype LineBreaks::unbreakableRun(const char *data, qsizetype size)
+{
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        if (b >= 0x80 || (kClass[b] != AL && kClass[b] != NU))
+            break;
+    }
+    return i;
+}
+
+QList<qsizetype> LineBreaks::asciiBreaks(QByteArrayView text)
+{
+    QList<qsizetype> breaks;
+    AsciiReader reader;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (reader.breakBefore(kClass[static_cast<unsigned char>(text[i]) & 0x7F]) && i > 0)
+            breaks.append(i);
+    }
+    return breaks;
+}
