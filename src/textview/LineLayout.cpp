@@ -261,20 +261,31 @@ qsizetype LineLayout::hit(QByteArrayView line, qint64 row, double column)
     if (wraps()) {
         const qsizetype start = rowStart(line, row);
         const qsizetype end = rowStart(line, row + 1);
-        State s { start, row, 0 };
+        // The end of a row that is not the line's last is the next row's start: a place on
+        // this row is at most its last cluster's start, as in Qt's text layout.
         qsizetype last = start;
+        const auto onRow = [&](qsizetype byte) {
+            return byte == end && end < line.size() ? last : byte;
+        };
+        State s { start, row, 0 };
         while (s.byte < end) {
+            if (s.column >= mWidth && s.column > 0) {
+                // Only spaces hang past the edge, one byte each: the rest of the row.
+                last = end - 1;
+                return onRow(end);
+            }
             const TextCells::Cluster cluster
                 = TextCells::next(line.data() + s.byte, line.size() - s.byte);
             const qint64 cells = clusterCells(cluster, s.column);
-            if (column < double(s.column + cells))
-                return column >= double(s.column) + double(cells) / 2.0 ? s.byte + cluster.bytes
-                                                                         : s.byte;
             last = s.byte;
+            if (column < double(s.column + cells))
+                return onRow(column >= double(s.column) + double(cells) / 2.0
+                                 ? s.byte + cluster.bytes
+                                 : s.byte);
             s.byte += cluster.bytes;
             s.column += cells;
         }
-        return end < line.size() ? last : end;
+        return onRow(end);
     }
     const qint64 rowBegin = mWidth == kNoWrap ? 0 : row * mWidth;
     const qint64 whole = qint64(std::floor(qMax(0.0, column)));
