@@ -67,6 +67,7 @@ void TextLayoutModel::forgetLayouts()
     mLongLines.clear();
     mCounted.clear();
     mScratch = LineLayout(mWrapColumns);
+    mScratchLine = -1;
     mBlockRows.clear();
     mBlockBytes.clear();
     mLongest = -1;
@@ -75,6 +76,7 @@ void TextLayoutModel::forgetLayouts()
 void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsizetype added)
 {
     Q_UNUSED(removed);
+    mScratchLine = -1;
     if (!mDocument)
         return;
     if (position == 0 && added == mDocument->size()) {
@@ -139,7 +141,10 @@ LineLayout &TextLayoutModel::layoutOf(qsizetype line)
 {
     const QByteArrayView text = lineText(line);
     if (text.size() < kLongLine) {
-        mScratch = LineLayout(mWrapColumns);
+        if (line != mScratchLine) {
+            mScratch = LineLayout(mWrapColumns);
+            mScratchLine = line;
+        }
         return mScratch;
     }
     auto it = mLongLines.find(line);

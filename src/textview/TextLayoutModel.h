@@ -98,7 +98,10 @@ private:
     // Short lines whose rows were counted and differ from their length in cells (words wrap
     // earlier than the width, wide characters take two cells): rows counted minus estimated.
     std::map<qsizetype, qint64> mCounted;
+    // The layout of the short line asked about last: the rows of a screen are asked one after
+    // the other.
     LineLayout mScratch;
+    qsizetype mScratchLine = -1;
     // mBlockRows[b]: estimated rows of the lines before line b * kBlockLines; built only as far
     // as a question needs. mBlockBytes[b]: the byte at which line b * kBlockLines starts.
     std::vector<qint64> mBlockRows;
