@@ -94,12 +94,28 @@ constexpr bool valid(const char *const (&table)[kClasses])
 }
 static_assert(valid(kDirect) && valid(kAfterSpaces));
 
-// Reads ASCII text from its first character on, one character at a time.
+// Reads ASCII text from its first character on, one character at a time. Its state is small:
+// the class of the last character that is not a space, whether spaces followed it, and whether
+// it was the text's first.
 class AsciiReader
 {
 public:
+    static constexpr int kStates = 2 * 2 * (SOT + 1);
+
+    constexpr AsciiReader() = default;
+    constexpr explicit AsciiReader(int state)
+        : mLast(quint8(state % (SOT + 1)))
+        , mSpaces(state / (SOT + 1) % 2 != 0)
+        , mFirst(state / (2 * (SOT + 1)) != 0)
+    {
+    }
+    constexpr quint8 state() const
+    {
+        return quint8(mLast + (SOT + 1) * (mSpaces ? 1 : 0) + 2 * (SOT + 1) * (mFirst ? 1 : 0));
+    }
+
     // Whether a row may end before a character of class `c`; then takes it in.
-    bool breakBefore(quint8 c)
+    constexpr bool breakBefore(quint8 c)
     {
         if (c == SP) {
             // A mandatory break comes before spaces too.
@@ -132,33 +148,97 @@ private:
     bool mFirst = false;
 };
 
+// The reader as a table, one step a character: the next state, with the top bit set where a
+// row may end before the character.
+constexpr auto kStep = [] {
+    std::array<std::array<quint8, kClasses>, AsciiReader::kStates> step {};
+    for (int state = 0; state < AsciiReader::kStates; ++state) {
+        if (state % (SOT + 1) == kClasses)
+            continue; // no class of that number: never reached
+        for (quint8 c = 0; c < kClasses; ++c) {
+            AsciiReader reader(state);
+            const bool breaks = reader.breakBefore(c);
+            step[size_t(state)][c] = quint8(reader.state() | (breaks ? 0x80 : 0));
+        }
+    }
+    return step;
+}();
+static_assert(AsciiReader::kStates <= 0x80);
+
+// The opportunities in data[0..size), read from data[0] on; `visit` takes each offset.
+template<typename Visit>
+void readAscii(const char *data, qsizetype size, Visit visit)
+{
+    quint8 state = AsciiReader().state();
+    for (qsizetype i = 0; i < size; ++i) {
+        const quint8 next = kStep[state][kClass[static_cast<unsigned char>(data[i]) & 0x7F]];
+        if (next & 0x80)
+            visit(i);
+        state = next & 0x7F;
+    }
+}
+
+// What decides whether the table may read a text: digits, signs (anything but letters, digits
+// and blanks) and bytes beyond ASCII.
+enum : quint8 { kDigit = 1, kSign = 2, kBeyond = 4 };
+
+constexpr std::array<quint8, 256> makeFlags()
+{
+    std::array<quint8, 256> f {};
+    for (int b = 0; b < 256; ++b) {
+        const bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+        if (b >= 0x80)
+            f[size_t(b)] = kBeyond;
+        else if (b >= '0' && b <= '9')
+            f[size_t(b)] = kDigit;
+        else if (!letter && b != ' ' && b != '\t')
+            f[size_t(b)] = kSign;
+    }
+    return f;
+}
+
+constexpr std::array<quint8, 256> kFlags = makeFlags();
+
 // Whether the table reads the text as Qt does: ASCII, and digits only among letters and blanks
 // (around other signs, numbers follow rules of their own).
 bool readByTable(const char *data, qsizetype size)
 {
-    bool digits = false;
-    bool signs = false;
-    for (qsizetype i = 0; i < size; ++i) {
-        const auto b = static_cast<unsigned char>(data[i]);
-        if (b >= 0x80)
-            return false;
-        const quint8 c = kClass[b];
-        digits |= c == NU;
-        signs |= c != NU && c != SP && (c != AL || !((b | 0x20) >= 'a' && (b | 0x20) <= 'z'))
-            && b != '\t';
-    }
-    return !(digits && signs);
+    quint8 seen = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        seen |= kFlags[static_cast<unsigned char>(data[i])];
+    return !(seen & kBeyond) && (seen & (kDigit | kSign)) != (kDigit | kSign);
 }
 
+// The last opportunity in (0, size) of text read from data[0]. After a letter that is not the
+// text's first character the reader is always in the same state, so the text is read backwards
+// from its end a stretch at a time, each from the letter before it: most rows need their last
+// word read, not the whole row.
 qsizetype lastAsciiBreak(const char *data, qsizetype size)
 {
-    AsciiReader reader;
-    qsizetype last = -1;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (reader.breakBefore(kClass[static_cast<unsigned char>(data[i])]) && i > 0)
-            last = i;
+    const quint8 afterLetter = [] {
+        AsciiReader reader;
+        reader.breakBefore(AL);
+        reader.breakBefore(AL);
+        return reader.state();
+    }();
+    for (qsizetype end = size - 1; end > 0;) {
+        qsizetype letter = end - 1;
+        while (letter > 0 && kClass[static_cast<unsigned char>(data[letter]) & 0x7F] != AL)
+            --letter;
+        qsizetype last = -1;
+        const qsizetype from = letter > 0 ? letter + 1 : 0;
+        quint8 state = letter > 0 ? afterLetter : AsciiReader().state();
+        for (qsizetype i = from; i <= end; ++i) {
+            const quint8 next = kStep[state][kClass[static_cast<unsigned char>(data[i]) & 0x7F]];
+            if (next & 0x80)
+                last = i;
+            state = next & 0x7F;
+        }
+        if (last >= 0 || letter <= 0)
+            return last;
+        end = letter;
     }
-    return last;
+    return -1;
 }
 
 // Through Qt: the row's text from its start to a few characters past the limit, clusters
@@ -228,10 +308,6 @@ qsizetype LineBreaks::unbreakableRun(const char *data, qsizetype size)
 QList<qsizetype> LineBreaks::asciiBreaks(QByteArrayView text)
 {
     QList<qsizetype> breaks;
-    AsciiReader reader;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (reader.breakBefore(kClass[static_cast<unsigned char>(text[i]) & 0x7F]) && i > 0)
-            breaks.append(i);
-    }
+    readAscii(text.data(), text.size(), [&](qsizetype at) { breaks.append(at); });
     return breaks;
 }

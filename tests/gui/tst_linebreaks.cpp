@@ -96,9 +96,11 @@ void TestLineBreaks::lastBreakAgreesWithBoundaryFinder()
     // Whatever the text, through the table or through Qt: the last opportunity before each
     // limit is the boundary finder's.
     QRandomGenerator random(77);
-    const QByteArray common("aaaaabcxyz0123      -,.!?/+=$%()");
-    for (int i = 0; i < 4000; ++i) {
-        QByteArray text = randomAscii(random, 2 + random.bounded(30), common, true);
+    const QByteArray prose("aaaaabcxyzAZ        -,.!?;:'\"()\t");
+    const QByteArray signs("aaaaabcxyz0123      -,.!?/+=$%()");
+    for (int i = 0; i < 8000; ++i) {
+        QByteArray text
+            = randomAscii(random, 2 + random.bounded(40), i % 2 ? prose : signs, i % 4 == 3);
         if (random.bounded(5) == 0)
             text.insert(random.bounded(int(text.size())), "\xE4\xBD\xA0");
         const QString string = QString::fromUtf8(text);
