@@ -247,17 +247,34 @@ qsizetype lastAsciiBreak(const char *data, qsizetype size)
 qsizetype lastUnicodeBreak(QByteArrayView line, qsizetype from, qsizetype limit)
 {
     constexpr qsizetype kLookAhead = 16;
-    QString text;
     QList<std::pair<qsizetype, qsizetype>> starts; // (UTF-16 offset, byte) of each cluster
     qsizetype at = from;
+    qsizetype units = 0;
+    bool valid = true;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(line.data());
     while (at < line.size() && (at <= limit || at < limit + kLookAhead)) {
         const TextCells::Cluster cluster = TextCells::next(line.data() + at, line.size() - at);
-        starts.append({ text.size(), at });
-        if (cluster.kind == TextCells::Kind::Invalid)
-            text += QChar(QChar::ReplacementCharacter);
-        else
-            text += QString::fromUtf8(line.data() + at, cluster.bytes);
+        starts.append({ units, at });
+        valid = valid && cluster.kind != TextCells::Kind::Invalid;
+        // UTF-16 units: one a code point, two beyond the Basic Multilingual Plane.
+        for (qsizetype i = at; i < at + cluster.bytes; ++i)
+            units += ((bytes[i] & 0xC0) != 0x80 ? 1 : 0) + (bytes[i] >= 0xF0 ? 1 : 0);
         at += cluster.bytes;
+    }
+    QString text;
+    if (valid) {
+        text = QString::fromUtf8(line.data() + from, at - from);
+    } else {
+        // A byte that is not UTF-8 is one replacement character of its own.
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            const qsizetype start = starts[i].second;
+            const qsizetype end = i + 1 < starts.size() ? starts[i + 1].second : at;
+            starts[i].first = text.size();
+            if (end - start == 1 && bytes[start] >= 0x80)
+                text += QChar(QChar::ReplacementCharacter);
+            else
+                text += QString::fromUtf8(line.data() + start, end - start);
+        }
     }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
     const auto limitAt = std::find_if(starts.begin(), starts.end(),
