@@ -446,9 +446,25 @@ void TestLineLayout::hitFindsNearestBoundary()
 void TestLineLayout::longMixedLineAgreesWithReference_data()
 {
     QTest::addColumn<qint64>("width");
-    QTest::newRow("no wrapping") << qint64(0);
-    QTest::newRow("wrapped at 7") << qint64(7);
-    QTest::newRow("wrapped at 80") << qint64(80);
+    QTest::addColumn<QByteArray>("line");
+    const QByteArray mixed = mixedLine(200 * 1024, 42);
+    // Words with punctuation and numbers, and hex with a blank now and then: the table, the
+    // boundary finder and division take turns.
+    QByteArray words;
+    QByteArray hex;
+    QRandomGenerator random(5);
+    static const char *const pieces[] = { "word ", "a ", "well-known ", "x, ", "end. ",
+                                          "$12.50 ", "(see) ", "\"quoted\" ", "r\xC3\xA9sum\xC3\xA9 " };
+    while (words.size() < 200 * 1024)
+        words += pieces[random.bounded(9)];
+    while (hex.size() < 200 * 1024)
+        hex += QByteArray(random.bounded(400), 'f') + (random.bounded(2) ? " " : "\t");
+    QTest::newRow("no wrapping") << qint64(0) << mixed;
+    QTest::newRow("wrapped at 7") << qint64(7) << mixed;
+    QTest::newRow("wrapped at 80") << qint64(80) << mixed;
+    QTest::newRow("words at 7") << qint64(7) << words;
+    QTest::newRow("words at 80") << qint64(80) << words;
+    QTest::newRow("hex with blanks at 64") << qint64(64) << hex;
 }
 
 void TestLineLayout::longMixedLineAgreesWithReference()
@@ -456,7 +472,7 @@ void TestLineLayout::longMixedLineAgreesWithReference()
     // Long enough for many kept states; asked in random order, so that answers come from
     // states kept earlier as well as from fresh scans.
     QFETCH(qint64, width);
-    const QByteArray line = mixedLine(200 * 1024, 42);
+    QFETCH(QByteArray, line);
     const Reference ref = reference(line, width > 0 ? width : LineLayout::kNoWrap);
     LineLayout layout(width);
     QRandomGenerator random(7);
