@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 
 // Where a wrapped row may end inside a line of UTF-8 text: the line-break opportunities of
 // Unicode line breaking, as QTextBoundaryFinder::Line finds them. A stretch of ASCII is read by
