@@ -84,6 +84,26 @@ QByteArray nonAsciiLine(qint64 size)
     return text;
 }
 
+// Words of Latin letters between blanks, with a comma or a full stop now and then, `size` bytes,
+// without a line end.
+QByteArray wordsLine(qint64 size)
+{
+    QByteArray text(size, Qt::Uninitialized);
+    char *out = text.data();
+    QRandomGenerator generator(128);
+    for (qint64 at = 0; at < size;) {
+        const quint32 draw = generator.generate();
+        const int length = 1 + int(draw % 10);
+        for (int i = 0; i < length && at < size; ++i)
+            out[at++] = char('a' + (draw >> (4 + 3 * i % 24)) % 26);
+        if (at < size && (draw >> 28) == 0)
+            out[at++] = (draw & 1) ? ',' : '.';
+        if (at < size)
+            out[at++] = ' ';
+    }
+    return text;
+}
+
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
@@ -389,6 +409,28 @@ int main(int argc, char *argv[])
         typing100.push_back(typingAtStart(window, textPath));
     }
     report("typing cost at 100 MB over 10 MB", typing100, median(typing10), 2, "at 10 MB");
+
+    // One line of 128 MB of words: the wrapping area breaks its rows between them.
+    std::vector<double> words;
+    {
+        const QByteArray line = wordsLine(128 * MiB);
+        const QString wordsPath = writeFile(dir, QStringLiteral("words.txt"), line);
+        const double passWords = passSeconds(line);
+        for (int run = 0; run < kRuns; ++run) {
+            window.ToolBar_Clear();
+            settle();
+            words.push_back(seconds([&] {
+                window.LoadFile(wordsPath);
+                settle();
+                window.ToolBar_WrapText(true);
+                settle();
+            }));
+            check(window.RawData()->size() == line.size(), "line of words shown");
+            window.ToolBar_WrapText(false);
+            settle();
+        }
+        report("128 MB line of words shown and wrapped", words, passWords, 3);
+    }
 
     int over = 0;
     for (const Result &result : gResults)

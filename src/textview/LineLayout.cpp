@@ -1,5 +1,7 @@
 #include "LineLayout.h"
 
+#include "LineBreaks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -70,6 +72,140 @@ LineLayout::State LineLayout::scan(QByteArrayView line, State s, qsizetype byteL
     return s;
 }
 
+qsizetype LineLayout::rowEnd(QByteArrayView line, qsizetype start) const
+{
+    const char *data = line.data();
+    const qsizetype size = line.size();
+    qint64 column = 0;
+    qsizetype at = start;
+    qsizetype overflow = -1; // the first cluster that does not fit
+    while (at < size && overflow < 0) {
+        // Characters fit while the row has room; spaces fit always, they hang past the edge.
+        const qint64 room = qMax<qint64>(0, mWidth - column);
+        const qsizetype look = qMin<qsizetype>(size - at, qsizetype(room) + 2);
+        qsizetype run = static_cast<unsigned char>(data[at]) < 0x80
+            ? TextCells::printableAsciiRun(data + at, look)
+            : 0;
+        if (run > 1 && at + run < size && static_cast<unsigned char>(data[at + run]) >= 0x80)
+            --run; // the last character may carry a combining mark
+        if (run > 1) {
+            if (run <= room) {
+                at += run;
+                column += run;
+                continue;
+            }
+            qsizetype p = at + qsizetype(room);
+            while (p < size && data[p] == ' '
+                   && (p + 1 >= size || static_cast<unsigned char>(data[p + 1]) < 0x80))
+                ++p;
+            column += p - at;
+            at = p;
+            if (p < size && data[p] != ' ' && static_cast<unsigned char>(data[p]) >= 0x20
+                && static_cast<unsigned char>(data[p]) < 0x7F)
+                overflow = p;
+            continue;
+        }
+        const TextCells::Cluster cluster = TextCells::next(data + at, size - at);
+        if (cluster.kind == TextCells::Kind::Ascii && cluster.first == ' ') {
+            ++column;
+            ++at;
+            continue;
+        }
+        const qint64 need = cluster.kind == TextCells::Kind::Tab ? 1 : cluster.cells;
+        if (column > 0 && column + need > mWidth) {
+            overflow = at;
+            break;
+        }
+        column += clusterCells(cluster, column);
+        at += cluster.bytes;
+    }
+    if (overflow < 0)
+        return size;
+    const qsizetype opportunity = LineBreaks::lastBreak(line, start, overflow);
+    return opportunity > start ? opportunity : overflow;
+}
+
+LineLayout::State LineLayout::walkRows(QByteArrayView line, State s, qsizetype byteLimit,
+                                       qint64 rowLimit, bool keep)
+{
+    const qsizetype size = line.size();
+    while (s.row < rowLimit && s.byte < size) {
+        const qsizetype nextCheckpoint = (s.byte / kCheckpointBytes + 1) * kCheckpointBytes;
+        // Whole rows of letters and digits: the k-th starts k widths on, as long as the
+        // character that does not fit on the row before is one of them too.
+        const qint64 wantedRows = qMin<qint64>(rowLimit - s.row, (byteLimit - s.byte) / mWidth);
+        qint64 rows = 0;
+        if (wantedRows > 0) {
+            qint64 reach = qMin<qint64>(wantedRows * mWidth + 1, size - s.byte);
+            if (keep)
+                reach = qMin<qint64>(reach, nextCheckpoint - s.byte + mWidth + 1);
+            const qsizetype run = LineBreaks::unbreakableRun(line.data() + s.byte, reach);
+            rows = qMin<qint64>(wantedRows, (run - 1) / mWidth);
+        }
+        State next;
+        if (rows > 0) {
+            next = { s.byte + qsizetype(rows * mWidth), s.row + rows, 0 };
+        } else {
+            const qsizetype end = rowEnd(line, s.byte);
+            if (end >= size) {
+                if (keep)
+                    mLastRowSize = size;
+                break;
+            }
+            if (end > byteLimit)
+                break;
+            next = { end, s.row + 1, 0 };
+        }
+        if (keep && next.byte >= nextCheckpoint)
+            mCheckpoints.push_back(next);
+        s = next;
+    }
+    return s;
+}
+
+LineLayout::State LineLayout::rowAt(QByteArrayView line, qsizetype byteLimit, qint64 rowLimit)
+{
+    // The known rows reach the target first, keeping states on the way.
+    if (!complete(line.size()) && mFrontier.byte <= byteLimit && mFrontier.row < rowLimit)
+        mFrontier = walkRows(line, mFrontier, byteLimit, rowLimit, true);
+    // Then from the nearest row start known before the target.
+    const auto before = [&](const State &s) {
+        return s.byte <= byteLimit && s.row <= rowLimit;
+    };
+    const auto it = std::partition_point(mCheckpoints.begin(), mCheckpoints.end(), before);
+    State from = it == mCheckpoints.begin() ? State {} : *(it - 1);
+    if (before(mRecent) && mRecent.byte > from.byte)
+        from = mRecent;
+    if (before(mFrontier) && mFrontier.byte > from.byte)
+        from = mFrontier;
+    mRecent = walkRows(line, from, byteLimit, rowLimit, false);
+    return mRecent;
+}
+
+LineLayout::State LineLayout::walkColumns(QByteArrayView line, State s, qsizetype byte) const
+{
+    const char *data = line.data();
+    const qsizetype size = line.size();
+    while (s.byte < byte) {
+        qsizetype run = TextCells::printableAsciiRun(data + s.byte, qMin(size, byte + 1) - s.byte);
+        if (run > 1 && s.byte + run < size
+            && static_cast<unsigned char>(data[s.byte + run]) >= 0x80)
+            --run; // the last character may carry a combining mark
+        if (run > 1) {
+            const qsizetype take = qMin(run, byte - s.byte);
+            s.byte += take;
+            s.column += take;
+            continue;
+        }
+        const TextCells::Cluster cluster = TextCells::next(data + s.byte, size - s.byte);
+        if (s.byte + cluster.bytes > byte)
+            break;
+        s.column += clusterCells(cluster, s.column);
+        s.byte += cluster.bytes;
+    }
+    return s;
+}
+
 void LineLayout::extend(QByteArrayView line, qsizetype byteLimit, qint64 target)
 {
     while (mFrontier.byte < line.size() && mFrontier.byte < byteLimit
@@ -99,6 +235,11 @@ LineLayout::State LineLayout::seek(QByteArrayView line, qsizetype byteLimit, qin
 LineLayout::State LineLayout::locate(QByteArrayView line, qsizetype byte)
 {
     byte = std::clamp<qsizetype>(byte, 0, line.size());
+    if (wraps()) {
+        State s = walkColumns(line, rowAt(line, byte, std::numeric_limits<qint64>::max()), byte);
+        s.column = qMin(s.column, mWidth);
+        return s;
+    }
     const State s = seek(line, byte, std::numeric_limits<qint64>::max());
     if (s.byte >= line.size())
         return s;
@@ -109,13 +250,43 @@ qsizetype LineLayout::rowStart(QByteArrayView line, qint64 row)
 {
     if (row <= 0)
         return 0;
-    if (mWidth == kNoWrap)
+    if (!wraps())
         return line.size();
-    return seek(line, line.size(), row * mWidth).byte;
+    const State s = rowAt(line, line.size(), row);
+    return s.row == row ? s.byte : line.size();
 }
 
 qsizetype LineLayout::hit(QByteArrayView line, qint64 row, double column)
 {
+    if (wraps()) {
+        const qsizetype start = rowStart(line, row);
+        const qsizetype end = rowStart(line, row + 1);
+        // The end of a row that is not the line's last is the next row's start: a place on
+        // this row is at most its last cluster's start, as in Qt's text layout.
+        qsizetype last = start;
+        const auto onRow = [&](qsizetype byte) {
+            return byte == end && end < line.size() ? last : byte;
+        };
+        State s { start, row, 0 };
+        while (s.byte < end) {
+            if (s.column >= mWidth && s.column > 0) {
+                // Only spaces hang past the edge, one byte each: the rest of the row.
+                last = end - 1;
+                return onRow(end);
+            }
+            const TextCells::Cluster cluster
+                = TextCells::next(line.data() + s.byte, line.size() - s.byte);
+            const qint64 cells = clusterCells(cluster, s.column);
+            last = s.byte;
+            if (column < double(s.column + cells))
+                return onRow(column >= double(s.column) + double(cells) / 2.0
+                                 ? s.byte + cluster.bytes
+                                 : s.byte);
+            s.byte += cluster.bytes;
+            s.column += cells;
+        }
+        return onRow(end);
+    }
     const qint64 rowBegin = mWidth == kNoWrap ? 0 : row * mWidth;
     const qint64 whole = qint64(std::floor(qMax(0.0, column)));
     // From a little before the column (no cluster is wider than a tab stop), cluster by cluster
@@ -140,36 +311,45 @@ qsizetype LineLayout::hit(QByteArrayView line, qint64 row, double column)
 
 LineLayout::State LineLayout::drawFrom(QByteArrayView line, qint64 row, qint64 column)
 {
+    if (wraps())
+        return { rowStart(line, row), row, 0 };
     const qint64 rowBegin = mWidth == kNoWrap ? 0 : row * mWidth;
     return seek(line, line.size(), rowBegin + qMax<qint64>(0, column - TextCells::kTabStop));
 }
 
 qint64 LineLayout::rowCount(QByteArrayView line)
 {
-    if (mWidth == kNoWrap)
+    if (!wraps())
         return 1;
-    extend(line, line.size(), std::numeric_limits<qint64>::max());
+    rowAt(line, line.size(), std::numeric_limits<qint64>::max());
     return mFrontier.row + 1;
 }
 
 qint64 LineLayout::estimatedRowCount(qsizetype lineSize) const
 {
-    if (mWidth == kNoWrap)
+    if (!wraps())
         return 1;
     if (complete(lineSize))
         return mFrontier.row + 1;
-    const double cellsPerByte
-        = mFrontier.byte >= 4096 ? double(linear(mFrontier)) / double(mFrontier.byte) : 1.0;
-    const double cells
-        = double(linear(mFrontier)) + double(lineSize - mFrontier.byte) * cellsPerByte;
-    return qMax<qint64>(mFrontier.row + 1, qint64(std::ceil(cells / double(mWidth))));
+    if (lineSize <= 0)
+        return 1;
+    // Rows of the rest at the rate seen so far (a row a width of bytes until enough is seen).
+    const double rowsPerByte = mFrontier.byte >= 4096
+        ? double(mFrontier.row) / double(mFrontier.byte)
+        : 1.0 / double(mWidth);
+    return qMax<qint64>(mFrontier.row + 1,
+                        mFrontier.row
+                            + qint64(std::ceil(double(lineSize - mFrontier.byte) * rowsPerByte)));
 }
 
 void LineLayout::editedFrom(qsizetype byte)
 {
-    // A cluster may reach back before the edit (a combining mark typed after its base).
-    const qsizetype keep = byte - 64;
+    // A cluster may reach back before the edit (a combining mark typed after its base), and a
+    // wrapped row is cut by what follows it up to a width on.
+    const qsizetype keep = byte - 64 - (wraps() ? qsizetype(mWidth) : 0);
     while (!mCheckpoints.empty() && mCheckpoints.back().byte > keep)
         mCheckpoints.pop_back();
     mFrontier = mCheckpoints.empty() ? State {} : mCheckpoints.back();
+    mLastRowSize = -1;
+    mRecent = mFrontier;
 }

@@ -67,7 +67,9 @@ void TextLayoutModel::setWrapColumns(qint64 columns)
 void TextLayoutModel::forgetLayouts()
 {
     mLongLines.clear();
+    mCounted.clear();
     mScratch = LineLayout(mWrapColumns);
+    mScratchLine = -1;
     mBlockRows.clear();
     mBlockBytes.clear();
     mColumns.clear();
@@ -122,6 +124,7 @@ void TextLayoutModel::documentAboutToChange(qsizetype position, qsizetype remove
 void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsizetype added)
 {
     const EditedLines counted = std::exchange(mEdited, EditedLines());
+    mScratchLine = -1;
     if (!mDocument)
         return;
     if (position == 0 && added == mDocument->size()) {
@@ -163,6 +166,7 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
     }
     if (keep)
         mLongLines.emplace(first, kept);
+    mCounted.erase(mCounted.lower_bound(first), mCounted.end());
     const size_t validBlocks = size_t(first / kBlockLines) + 1;
     if (mBlockRows.size() > validBlocks) {
         mBlockRows.resize(validBlocks);
@@ -193,7 +197,10 @@ LineLayout &TextLayoutModel::layoutOf(qsizetype line)
 {
     const QByteArrayView text = lineText(line);
     if (text.size() < kLongLine) {
-        mScratch = LineLayout(mWrapColumns);
+        if (line != mScratchLine) {
+            mScratch = LineLayout(mWrapColumns);
+            mScratchLine = line;
+        }
         return mScratch;
     }
     auto it = mLongLines.find(line);
@@ -210,8 +217,11 @@ qint64 TextLayoutModel::rowsOf(qsizetype line)
         return 1;
     const QByteArrayView text = lineText(line);
     LineLayout &layout = layoutOf(line);
-    if (text.size() < kLongLine)
-        return layout.rowCount(text);
+    if (text.size() < kLongLine) {
+        const qint64 rows = layout.rowCount(text);
+        noteRows(line, rows);
+        return rows;
+    }
     return layout.estimatedRowCount(text.size());
 }
 
@@ -242,6 +252,7 @@ bool TextLayoutModel::nextRow(RowRef &row)
         ++row.row;
         return true;
     }
+    noteRows(row.line, row.row + 1);
     if (!lineExists(row.line + 1))
         return false;
     row = { row.line + 1, 0 };
@@ -257,14 +268,18 @@ bool TextLayoutModel::previousRow(RowRef &row)
     if (row.line == 0)
         return false;
     --row.line;
-    row.row = wrapping() ? layoutOf(row.line).rowCount(lineText(row.line)) - 1 : 0;
+    row.row = rowsOf(row.line) - 1;
+    if (wrapping() && lineText(row.line).size() >= kLongLine)
+        row.row = layoutOf(row.line).rowCount(lineText(row.line)) - 1;
     return true;
 }
 
 TextLayoutModel::RowRef TextLayoutModel::lastRow()
 {
     const qsizetype line = lineCount() - 1;
-    return { line, wrapping() ? layoutOf(line).rowCount(lineText(line)) - 1 : 0 };
+    if (!wrapping() || lineText(line).size() < kLongLine)
+        return { line, rowsOf(line) - 1 };
+    return { line, layoutOf(line).rowCount(lineText(line)) - 1 };
 }
 
 TextLayoutModel::Place TextLayoutModel::place(qsizetype position)
@@ -302,6 +317,23 @@ qint64 TextLayoutModel::rowsForLength(qsizetype length) const
     return qMax<qint64>(1, (length + mWrapColumns - 1) / mWrapColumns);
 }
 
+void TextLayoutModel::noteRows(qsizetype line, qint64 rows)
+{
+    if (!wrapping())
+        return;
+    const qsizetype length = lineText(line).size();
+    if (length >= kLongLine)
+        return; // a long line's own layout tells
+    const qint64 delta = rows - rowsForLength(length);
+    if (delta == 0) {
+        mCounted.erase(line);
+        return;
+    }
+    if (mCounted.size() >= kCountedLines && mCounted.count(line) == 0)
+        mCounted.clear();
+    mCounted[line] = delta;
+}
+
 qint64 TextLayoutModel::estimateLines(qsizetype fromLine, qsizetype toLine) const
 {
     if (!wrapping())
@@ -328,10 +360,14 @@ qint64 TextLayoutModel::estimateLines(qsizetype fromLine, qsizetype toLine) cons
 
 qint64 TextLayoutModel::correction(qsizetype fromLine, qsizetype toLine) const
 {
-    // Long lines laid out in part count as what was seen of them, not as their bytes.
+    // Long lines laid out in part count as what was seen of them, not as their bytes, and
+    // short lines whose rows were counted as those rows.
     qint64 delta = 0;
     if (!wrapping())
         return 0;
+    for (auto it = mCounted.lower_bound(fromLine); it != mCounted.end() && it->first < toLine;
+         ++it)
+        delta += it->second;
     for (const auto &[line, layout] : mLongLines) {
         if (line < fromLine || line >= toLine)
             continue;
@@ -419,12 +455,21 @@ TextLayoutModel::RowRef TextLayoutModel::rowAtEstimate(qint64 value)
     qsizetype line = qMax<qsizetype>(0, qsizetype(it - mBlockRows.begin()) - 1) * kBlockLines;
     line = qMin(line, count - 1);
     qint64 before = estimatedRowsBefore(line);
+    // The blocks count bytes; rows counted since (words, wide characters) may put the row
+    // in an earlier block.
+    while (line > 0 && before > value) {
+        line = qMax<qsizetype>(0, (line - 1) / kBlockLines * kBlockLines);
+        before = estimatedRowsBefore(line);
+    }
     const char *data = mDocument->bytes().constData();
     const qsizetype size = mDocument->size();
     qsizetype at = lineStart(line);
     while (line + 1 < count) {
         const qsizetype end = lineEndFrom(data, at, size);
-        const qint64 rows = rowsForLength(end - at) + correction(line, line + 1);
+        // The few lines walked here are laid out (and their rows kept for the estimate); a long
+        // one counts as far as it is known.
+        const qint64 rows = end - at < kLongLine ? rowsOf(line)
+                                                 : rowsForLength(end - at) + correction(line, line + 1);
         if (before + rows > value)
             break;
         before += rows;

@@ -5,6 +5,7 @@
 
 #include <QByteArrayView>
 
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -86,12 +87,15 @@ private:
     static constexpr qsizetype kLongLine = 2 * LineLayout::kCheckpointBytes;
     static constexpr size_t kCachedLongLines = 32;
     static constexpr size_t kCachedColumns = 256;
+    static constexpr size_t kCountedLines = 4096;
     // Up to this many lines are measured through the index rather than read.
     static constexpr qsizetype kIndexedLines = 16;
     // An edit over more lines than this has the line lengths counted again when next asked.
     static constexpr qsizetype kManyEditedLines = 100000;
 
     qint64 rowsForLength(qsizetype length) const;
+    // A short line's rows were counted: the scroll estimate takes them from now on.
+    void noteRows(qsizetype line, qint64 rows);
     // Estimated rows of the lines [fromLine, toLine), read in one pass over their bytes.
     qint64 estimateLines(qsizetype fromLine, qsizetype toLine) const;
     qint64 correction(qsizetype fromLine, qsizetype toLine) const;
@@ -110,7 +114,13 @@ private:
     qint64 mWrapColumns = 0;
     // Layouts of long lines, by line number: they keep their states between questions.
     std::unordered_map<qsizetype, LineLayout> mLongLines;
+    // Short lines whose rows were counted and differ from their length in cells (words wrap
+    // earlier than the width, wide characters take two cells): rows counted minus estimated.
+    std::map<qsizetype, qint64> mCounted;
+    // The layout of the short line asked about last: the rows of a screen are asked one after
+    // the other.
     LineLayout mScratch;
+    qsizetype mScratchLine = -1;
     // mBlockRows[b]: estimated rows of the lines before line b * kBlockLines; built only as far
     // as a question needs. mBlockBytes[b]: the byte at which line b * kBlockLines starts.
     std::vector<qint64> mBlockRows;

@@ -3,6 +3,7 @@
 #include "textview/TextArea.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QString>
 #include <QtTest>
 
@@ -45,4 +46,26 @@ inline void typeText(QWidget *widget, const QString &text)
                             Qt::NoModifier);
         i += length - 1;
     }
+}
+
+// A shown area with the focus that wraps at `columns` cells of the system's fixed-pitch font
+// (of a size given in full, so that the font it measures is the font it draws), `rows` rows
+// high.
+inline std::unique_ptr<TextArea> wrappingArea(const QByteArray &text, int columns, int rows = 30)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(13);
+    auto area = std::make_unique<TextArea>(font);
+    area->setWrapping(true);
+    area->show();
+    area->setBytes(text);
+    QApplication::setActiveWindow(area.get());
+    area->setFocus();
+    const QFontMetricsF metrics(font);
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('x'));
+    const int frame = area->width() - area->viewport()->width();
+    const int rowHeight = qRound(1.1 * metrics.lineSpacing());
+    area->resize(frame + qRound((columns + 0.5) * advance), (rows + 1) * rowHeight + frame);
+    QCoreApplication::processEvents();
+    return area;
 }

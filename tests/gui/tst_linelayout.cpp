@@ -2,8 +2,11 @@
 #include "textview/TextCells.h"
 
 #include <QRandomGenerator>
+#include <QTextBoundaryFinder>
 #include <QtTest>
 
+#include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -24,37 +27,74 @@ QStringList clustersOf(const QByteArray &text)
 }
 
 // The rows of a line, placed cluster by cluster without any shortcut: what LineLayout's
-// arithmetic and kept states must agree with.
+// arithmetic, table and kept states must agree with. A row ends at the last opportunity that
+// QTextBoundaryFinder::Line finds in the row's text (read from the row's start to a little past
+// the first cluster that does not fit), or at that cluster; spaces hang past the edge.
 struct Reference
 {
     std::vector<qsizetype> rowStarts;
     std::vector<LineLayout::State> places; // where the cluster at each boundary starts
 };
 
+qsizetype lastOpportunity(const QByteArray &line, qsizetype start, qsizetype overflow)
+{
+    QString text;
+    std::vector<std::pair<qsizetype, qsizetype>> starts; // (UTF-16 offset, byte)
+    for (qsizetype at = start; at < line.size() && at < overflow + 16;) {
+        const TextCells::Cluster c = TextCells::next(line.constData() + at, line.size() - at);
+        starts.push_back({ text.size(), at });
+        text += c.kind == Kind::Invalid ? QString(QChar(QChar::ReplacementCharacter))
+                                        : QString::fromUtf8(line.constData() + at, c.bytes);
+        at += c.bytes;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    qsizetype best = -1;
+    for (const auto &[offset, byte] : starts) {
+        finder.setPosition(int(offset));
+        if (byte > start && byte <= overflow && finder.isAtBoundary())
+            best = byte;
+    }
+    return best;
+}
+
 Reference reference(const QByteArray &line, qint64 width)
 {
     Reference ref;
     ref.rowStarts.push_back(0);
     qint64 row = 0;
-    qint64 column = 0;
-    for (qsizetype at = 0; at < line.size();) {
-        const TextCells::Cluster c = TextCells::next(line.constData() + at, line.size() - at);
-        qint64 cells = c.kind == Kind::Tab ? TextCells::tabCells(column) : c.cells;
-        const qint64 need = c.kind == Kind::Tab ? 1 : cells;
-        if (column >= width || (column > 0 && column + need > width)) {
-            ++row;
-            column = 0;
-            ref.rowStarts.push_back(at);
-            cells = c.kind == Kind::Tab ? TextCells::tabCells(0) : c.cells;
+    for (qsizetype start = 0;;) {
+        std::vector<LineLayout::State> places;
+        qint64 column = 0;
+        qsizetype at = start;
+        qsizetype overflow = -1;
+        while (at < line.size()) {
+            const TextCells::Cluster c = TextCells::next(line.constData() + at, line.size() - at);
+            const bool space = c.kind == Kind::Ascii && c.first == ' ';
+            const qint64 need = c.kind == Kind::Tab ? 1 : c.cells;
+            if (!space && column > 0 && column + need > width) {
+                overflow = at;
+                break;
+            }
+            places.push_back({ at, row, qMin(column, width) });
+            column += c.kind == Kind::Tab ? qMin<qint64>(TextCells::tabCells(column), width - column)
+                                          : c.cells;
+            at += c.bytes;
         }
-        if (c.kind == Kind::Tab)
-            cells = qMin(cells, width - column);
-        ref.places.push_back({ at, row, column });
-        column += cells;
-        at += c.bytes;
+        if (overflow < 0) {
+            ref.places.insert(ref.places.end(), places.begin(), places.end());
+            ref.places.push_back({ line.size(), row, qMin(column, width) });
+            return ref;
+        }
+        const qsizetype opportunity = lastOpportunity(line, start, overflow);
+        const qsizetype next = opportunity > start ? opportunity : overflow;
+        for (const LineLayout::State &place : places) {
+            if (place.byte < next)
+                ref.places.push_back(place);
+        }
+        ++row;
+        start = next;
+        ref.rowStarts.push_back(next);
     }
-    ref.places.push_back({ line.size(), row, column });
-    return ref;
 }
 
 QByteArray mixedLine(qsizetype size, quint32 seed)
@@ -90,6 +130,8 @@ private slots:
     void columnsWithoutWrapping();
     void wrappedRows_data();
     void wrappedRows();
+    void drawingAgreesWithPlaces_data();
+    void drawingAgreesWithPlaces();
     void hitFindsNearestBoundary_data();
     void hitFindsNearestBoundary();
     void longMixedLineAgreesWithReference_data();
@@ -247,9 +289,35 @@ void TestLineLayout::wrappedRows_data()
     QTest::newRow("box does not fit") << QByteArray("abc\0", 4) << qint64(4) << Starts { 0, 3 };
     QTest::newRow("combining stays with its base")
         << QByteArray("abce\xCC\x81g") << qint64(4) << Starts { 0, 6 };
+    // A row may end after an ideograph: the letters go to the next row, then by arithmetic.
     QTest::newRow("run after a wide character") << QByteArray("\xE4\xBD\xA0"
                                                               "abcdefg")
-                                                << qint64(4) << Starts { 0, 5, 9 };
+                                                << qint64(4) << Starts { 0, 3, 7 };
+    QTest::newRow("words kept whole")
+        << QByteArray("word1 word2 word3") << qint64(10) << Starts { 0, 6, 12 };
+    QTest::newRow("a word that fits exactly")
+        << QByteArray("word1 word2") << qint64(11) << Starts { 0 };
+    QTest::newRow("spaces hang past the edge")
+        << QByteArray("word1                  word2") << qint64(10) << Starts { 0, 23 };
+    QTest::newRow("after hyphens")
+        << QByteArray("well-known-words here") << qint64(10) << Starts { 0, 5, 11 };
+    QTest::newRow("at the width where a row holds no opportunity")
+        << QByteArray("ab abcdefghijklmnop") << qint64(10) << Starts { 0, 3, 13 };
+    QTest::newRow("after a tab") << QByteArray("ab\tcdefgh\tij klm") << qint64(10)
+                                 << Starts { 0, 3, 13 };
+    QTest::newRow("comma and word stay together")
+        << QByteArray("x ,y ;z hello,world foo.bar") << qint64(10) << Starts { 0, 8, 18 };
+    QTest::newRow("between ideographs")
+        << QByteArray("\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C\xE4\xBD\xA0\xE5\xA5\xBD")
+        << qint64(5) << Starts { 0, 6, 12 };
+    QTest::newRow("accented words")
+        << QByteArray("caf\xC3\xA9 cr\xC3\xA8me") << qint64(6) << Starts { 0, 6 };
+    QTest::newRow("box wider than a row of two, then letters")
+        << QByteArray("\0abcde", 6) << qint64(2) << Starts { 0, 1, 3, 5 };
+    QTest::newRow("box wider than a row of two after letters")
+        << QByteArray("ab\x1B"
+                      "cd")
+        << qint64(2) << Starts { 0, 2, 3 };
 }
 
 void TestLineLayout::wrappedRows()
@@ -272,6 +340,69 @@ void TestLineLayout::wrappedRows()
     // The reference placement says the same.
     const Reference ref = reference(line, width);
     QCOMPARE(QList<qsizetype>(ref.rowStarts.begin(), ref.rowStarts.end()), rowStarts);
+}
+
+void TestLineLayout::drawingAgreesWithPlaces_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<qint64>("width");
+    QTest::newRow("box wider than a row of two, then letters")
+        << QByteArray("\0abcdefgh", 10) << qint64(2);
+    QTest::newRow("boxes and letters at two") << QByteArray("ab\x1B"
+                                                           "cdef\x7Fghij")
+                                              << qint64(2);
+    QTest::newRow("box at a row of three") << QByteArray("a\x01"
+                                                                   "bcdefg") << qint64(3);
+    QTest::newRow("words, tab and wide characters")
+        << QByteArray("word1 word2\tx \xE4\xBD\xA0\xE5\xA5\xBD end-of-line") << qint64(7);
+    QTest::newRow("hanging spaces") << QByteArray("ab      cd ef") << qint64(4);
+}
+
+void TestLineLayout::drawingAgreesWithPlaces()
+{
+    // What is drawn on each row (the pieces) is where locating a byte puts it, and a click on
+    // a piece finds its byte: drawing, the caret and hit testing agree with the reference rows.
+    QFETCH(QByteArray, line);
+    QFETCH(qint64, width);
+    const Reference ref = reference(line, width);
+    LineLayout layout(width);
+    QCOMPARE(layout.rowCount(line), qint64(ref.rowStarts.size()));
+    std::vector<LineLayout::State> drawn;
+    for (qint64 row = 0; row < layout.rowCount(line); ++row) {
+        const LineLayout::State from = layout.drawFrom(line, row, 0);
+        QCOMPARE(from.byte, ref.rowStarts[size_t(row)]);
+        layout.forEachPiece(line, from, row, LineLayout::kNoWrap,
+                            [&](const LineLayout::Piece &piece) {
+                                const qsizetype step
+                                    = piece.kind == Kind::Ascii ? 1 : piece.bytes;
+                                for (qsizetype i = 0; i < piece.bytes; i += step)
+                                    drawn.push_back({ piece.byte + i, row, piece.column + i });
+                            });
+    }
+    // Every place inside the row's width is drawn (spaces that hang further need not be).
+    std::map<qsizetype, LineLayout::State> expected;
+    for (const LineLayout::State &place : ref.places) {
+        if (place.byte < line.size())
+            expected[place.byte] = place;
+    }
+    std::set<qsizetype> drawnBytes;
+    for (const LineLayout::State &piece : drawn)
+        drawnBytes.insert(piece.byte);
+    for (const auto &[byte, place] : expected) {
+        if (place.column < width)
+            QVERIFY2(drawnBytes.count(byte) == 1, qPrintable(QString::number(byte)));
+    }
+    for (const LineLayout::State &piece : drawn) {
+        QVERIFY(expected.count(piece.byte) == 1);
+        const LineLayout::State &place = expected[piece.byte];
+        QCOMPARE(piece.row, place.row);
+        QCOMPARE(qMin(piece.column, width), place.column);
+        const LineLayout::State at = layout.locate(line, piece.byte);
+        QCOMPARE(at.row, place.row);
+        QCOMPARE(at.column, place.column);
+        if (piece.column < width)
+            QCOMPARE(layout.hit(line, piece.row, double(piece.column) + 0.25), piece.byte);
+    }
 }
 
 void TestLineLayout::hitFindsNearestBoundary_data()
@@ -315,9 +446,25 @@ void TestLineLayout::hitFindsNearestBoundary()
 void TestLineLayout::longMixedLineAgreesWithReference_data()
 {
     QTest::addColumn<qint64>("width");
-    QTest::newRow("no wrapping") << qint64(0);
-    QTest::newRow("wrapped at 7") << qint64(7);
-    QTest::newRow("wrapped at 80") << qint64(80);
+    QTest::addColumn<QByteArray>("line");
+    const QByteArray mixed = mixedLine(200 * 1024, 42);
+    // Words with punctuation and numbers, and hex with a blank now and then: the table, the
+    // boundary finder and division take turns.
+    QByteArray words;
+    QByteArray hex;
+    QRandomGenerator random(5);
+    static const char *const pieces[] = { "word ", "a ", "well-known ", "x, ", "end. ",
+                                          "$12.50 ", "(see) ", "\"quoted\" ", "r\xC3\xA9sum\xC3\xA9 " };
+    while (words.size() < 200 * 1024)
+        words += pieces[random.bounded(9)];
+    while (hex.size() < 200 * 1024)
+        hex += QByteArray(random.bounded(400), 'f') + (random.bounded(2) ? " " : "\t");
+    QTest::newRow("no wrapping") << qint64(0) << mixed;
+    QTest::newRow("wrapped at 7") << qint64(7) << mixed;
+    QTest::newRow("wrapped at 80") << qint64(80) << mixed;
+    QTest::newRow("words at 7") << qint64(7) << words;
+    QTest::newRow("words at 80") << qint64(80) << words;
+    QTest::newRow("hex with blanks at 64") << qint64(64) << hex;
 }
 
 void TestLineLayout::longMixedLineAgreesWithReference()
@@ -325,7 +472,7 @@ void TestLineLayout::longMixedLineAgreesWithReference()
     // Long enough for many kept states; asked in random order, so that answers come from
     // states kept earlier as well as from fresh scans.
     QFETCH(qint64, width);
-    const QByteArray line = mixedLine(200 * 1024, 42);
+    QFETCH(QByteArray, line);
     const Reference ref = reference(line, width > 0 ? width : LineLayout::kNoWrap);
     LineLayout layout(width);
     QRandomGenerator random(7);
@@ -370,10 +517,13 @@ void TestLineLayout::hugeAsciiLineByArithmetic()
     LineLayout layout(100);
     const qint64 rowsBeforeTab = (size / 2) / 100;
     QCOMPARE(layout.rowStart(line, 1000), qsizetype(100000));
-    // The tab at the middle lands where division puts it, and reaches the next stop.
+    // The tab at the middle lands where division puts it; the row may end after it, and the
+    // rows after it are cut by division again.
     QCOMPARE(layout.locate(line, size / 2).row, rowsBeforeTab);
     QCOMPARE(layout.locate(line, size / 2).column, qint64((size / 2) % 100));
-    QCOMPARE(layout.locate(line, size / 2 + 1).column, qint64(((size / 2) % 100) / 8 * 8 + 8));
+    QCOMPARE(layout.locate(line, size / 2 + 1).row, rowsBeforeTab + 1);
+    QCOMPARE(layout.locate(line, size / 2 + 1).column, qint64(0));
+    QCOMPARE(layout.rowStart(line, rowsBeforeTab + 1001), size / 2 + 1 + 100000);
     const LineLayout::State end = layout.locate(line, size);
     QCOMPARE(end.byte, size);
     QVERIFY(end.column > 0 && end.column <= 100);

@@ -22,15 +22,19 @@ QStringList walkRows(TextLayoutModel &model)
     return rows;
 }
 
-// Lines of random lengths (some empty, some longer than many rows) with all three line ends.
-QByteArray raggedText(int lines, quint32 seed)
+// Lines of random lengths (some empty, some longer than many rows) with all three line ends;
+// with `words`, the lines are words of random lengths between spaces.
+QByteArray raggedText(int lines, quint32 seed, bool words = false)
 {
     static const char *const ends[] = { "\n", "\r\n", "\r" };
     QRandomGenerator random(seed);
     QByteArray text;
     for (int i = 0; i < lines; ++i) {
         const int length = random.bounded(10) == 0 ? random.bounded(400) : random.bounded(90);
-        text += QByteArray(length, char('a' + i % 26));
+        QByteArray line(length, char('a' + i % 26));
+        for (int at = random.bounded(12); words && at < length; at += 1 + random.bounded(12))
+            line[at] = ' ';
+        text += line;
         text += ends[random.bounded(3)];
     }
     return text;
@@ -79,6 +83,12 @@ void TestTextLayoutModel::rowsOfText_data()
         << QByteArray("a\0\0b", 4) << qint64(4) << list({ "0.0@0", "0.1@2" });
     QTest::newRow("wide characters at width 3") << QByteArray("\xE4\xBD\xA0\xE5\xA5\xBD\n")
                                                 << qint64(3) << list({ "0.0@0", "0.1@3", "1.0@7" });
+    QTest::newRow("words kept whole at 10")
+        << QByteArray("word1 word2 word3\r\nab cd") << qint64(10)
+        << list({ "0.0@0", "0.1@6", "0.2@12", "1.0@19" });
+    QTest::newRow("spaces hang, then a word cut at the width")
+        << QByteArray("ab          abcdefghijkl\n\nx") << qint64(5)
+        << list({ "0.0@0", "0.1@12", "0.2@17", "0.3@22", "1.0@25", "2.0@26" });
 }
 
 void TestTextLayoutModel::rowsOfText()
@@ -148,9 +158,12 @@ void TestTextLayoutModel::placeOfPositions()
 void TestTextLayoutModel::scrollEstimateRoundTrip_data()
 {
     QTest::addColumn<qint64>("width");
-    QTest::newRow("not wrapped") << qint64(0);
-    QTest::newRow("wrapped at 30") << qint64(30);
-    QTest::newRow("wrapped at 7") << qint64(7);
+    QTest::addColumn<bool>("words");
+    QTest::newRow("not wrapped") << qint64(0) << false;
+    QTest::newRow("wrapped at 30") << qint64(30) << false;
+    QTest::newRow("wrapped at 7") << qint64(7) << false;
+    QTest::newRow("words wrapped at 30") << qint64(30) << true;
+    QTest::newRow("words wrapped at 7") << qint64(7) << true;
 }
 
 void TestTextLayoutModel::scrollEstimateRoundTrip()
@@ -158,8 +171,9 @@ void TestTextLayoutModel::scrollEstimateRoundTrip()
     // Several blocks of ragged ASCII lines: the scroll value of each row leads back to that
     // row, and the total is exact once every row was counted.
     QFETCH(qint64, width);
+    QFETCH(bool, words);
     TextDocument document;
-    document.setText(raggedText(3000, 11));
+    document.setText(raggedText(3000, 11, words));
     TextLayoutModel model;
     model.setDocument(&document);
     model.setWrapColumns(width);

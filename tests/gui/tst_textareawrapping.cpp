@@ -1,0 +1,170 @@
+#include "TextAreaTesting.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace {
+
+const qsizetype kNoRow = -1;
+
+// The rows of the wrapping area as the bytes at which they start, read from where it puts each
+// position on screen.
+QList<qsizetype> areaRowStarts(const TextArea &area)
+{
+    QList<qsizetype> starts;
+    int lastTop = -1;
+    for (qsizetype position = 0; position <= area.byteLength(); ++position) {
+        const QRect box = area.characterRect(position);
+        if (box.isNull() || box.top() == lastTop)
+            continue;
+        starts.append(position);
+        lastTop = box.top();
+    }
+    return starts;
+}
+
+// Qt's own text edit with the same font, the same tab stops and a width of `columns` cells.
+struct PlainEdit
+{
+    QPlainTextEdit edit;
+    QString text;
+
+    PlainEdit(const QByteArray &utf8, const QFont &font, int columns)
+        : text(QString::fromUtf8(utf8))
+    {
+        const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('x'));
+        edit.setFont(font);
+        edit.setFrameShape(QFrame::NoFrame);
+        edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit.document()->setDocumentMargin(0);
+        edit.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        edit.setTabStopDistance(8 * advance);
+        edit.resize(qRound((columns + 0.5) * advance), 400);
+        edit.setPlainText(text);
+        edit.show();
+        QCoreApplication::processEvents();
+    }
+    qsizetype byteOf(int utf16) const { return text.left(utf16).toUtf8().size(); }
+    QTextLayout *layout() const { return edit.document()->firstBlock().layout(); }
+    QList<qsizetype> rowStarts() const
+    {
+        QList<qsizetype> starts;
+        for (int i = 0; i < layout()->lineCount(); ++i)
+            starts.append(byteOf(layout()->lineAt(i).textStart()));
+        return starts;
+    }
+    // Where a click far right of a row puts the caret.
+    qsizetype pastEndOfRow(int row) const
+    {
+        return byteOf(layout()->lineAt(row).xToCursor(1e6));
+    }
+};
+
+} // namespace
+
+class TestTextAreaWrapping : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rowsBreakAsInQtsTextEdit_data();
+    void rowsBreakAsInQtsTextEdit();
+    void upDownAndHomeWalkTheRows_data();
+    void upDownAndHomeWalkTheRows();
+};
+
+void TestTextAreaWrapping::rowsBreakAsInQtsTextEdit_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("words") << QByteArray("word1 word2 word3 word4") << 10;
+    QTest::newRow("a word that fits exactly") << QByteArray("word1 word2 w") << 11;
+    QTest::newRow("sentence") << QByteArray("The quick brown fox jumps over the lazy dog.") << 12;
+    QTest::newRow("spaces hang past the edge") << QByteArray("word1                  word2")
+                                               << 10;
+    QTest::newRow("hyphens") << QByteArray("well-known-words here") << 10;
+    QTest::newRow("no opportunity") << QByteArray("abcdefghijklmnopqrstuvwxyz") << 10;
+    QTest::newRow("a long word after a short one") << QByteArray("ab abcdefghijklmnop") << 10;
+    QTest::newRow("tabs") << QByteArray("ab\tcdefgh\tij klm") << 10;
+    QTest::newRow("commas and stops") << QByteArray("x ,y ;z hello,world foo.bar") << 10;
+    QTest::newRow("an address") << QByteArray("see http://example.com/path/to/a/page now") << 12;
+    QTest::newRow("letters between spaces") << QByteArray("a b c d e f g h i j k l") << 10;
+    QTest::newRow("numbers and signs") << QByteArray("price: $100, or 25% (about 1/4)!") << 8;
+    QTest::newRow("hex with spaces") << QByteArray("00 ff 7a c9 10 0b 3e 99 aa") << 8;
+    QTest::newRow("accented words")
+        << QByteArray("caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\x65 \xC3\xA0 la carte") << 8;
+    QTest::newRow("Cyrillic words")
+        << QByteArray("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80 "
+                      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82")
+        << 9;
+}
+
+void TestTextAreaWrapping::rowsBreakAsInQtsTextEdit()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, columns);
+    const auto area = wrappingArea(text, columns);
+    const PlainEdit plain(text, area->font(), columns);
+    QCOMPARE(areaRowStarts(*area), plain.rowStarts());
+    // A click far right of a row puts the caret where Qt's does, on that row.
+    const QList<qsizetype> starts = plain.rowStarts();
+    for (int row = 0; row < starts.size(); ++row) {
+        const QRect first = area->characterRect(starts[row]);
+        const QPoint farRight(area->viewport()->width() - 1, first.center().y());
+        QCOMPARE(area->positionAt(farRight), plain.pastEndOfRow(row));
+    }
+}
+
+void TestTextAreaWrapping::upDownAndHomeWalkTheRows_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("words of every length")
+        << QByteArray("a bb ccc dddd eeeee ffffff ggggggg hhhhhhhh iiiiiiiii jjjjjjjjjj k") << 9;
+    QTest::newRow("hanging spaces and a cut word")
+        << QByteArray("ab          abcdefghijkl x\nsecond line of words") << 5;
+    QTest::newRow("box wider than a row") << QByteArray("\x1B"
+                                                        "abcde\x7F"
+                                                        "fg")
+                                          << 2;
+}
+
+void TestTextAreaWrapping::upDownAndHomeWalkTheRows()
+{
+    // From every position, Down goes to the row below and Up to the row above (never two
+    // rows, never staying), and Home to the start of the row the caret is on.
+    QFETCH(QByteArray, text);
+    QFETCH(int, columns);
+    const auto area = wrappingArea(text, columns);
+    const QList<qsizetype> starts = areaRowStarts(*area);
+    QVERIFY(starts.size() > 2);
+    const auto rowOf = [&](qsizetype position) {
+        return qsizetype(std::upper_bound(starts.begin(), starts.end(), position) - starts.begin())
+            - 1;
+    };
+    const auto shownRow = [&](qsizetype position) {
+        const QRect box = area->characterRect(position);
+        return box.isNull() ? kNoRow : qsizetype(box.top() / box.height());
+    };
+    for (qsizetype position = 0; position <= area->byteLength(); ++position) {
+        if (position > 0 && position < text.size()
+            && (static_cast<uchar>(text[position]) & 0xC0) == 0x80)
+            continue;
+        const qsizetype row = rowOf(position);
+        QCOMPARE(shownRow(position), row);
+        area->setSelection(position, position);
+        QTest::keyClick(area.get(), Qt::Key_Down);
+        QCOMPARE(shownRow(area->caretPosition()), qMin(row + 1, starts.size() - 1));
+        area->setSelection(position, position);
+        QTest::keyClick(area.get(), Qt::Key_Up);
+        if (row > 0)
+            QCOMPARE(shownRow(area->caretPosition()), row - 1);
+        area->setSelection(position, position);
+        QTest::keyClick(area.get(), Qt::Key_Home);
+        if (position != starts[row])
+            QCOMPARE(area->caretPosition(), starts[row]);
+    }
+}
+
+QTEST_MAIN(TestTextAreaWrapping)
+#include "tst_textareawrapping.moc"
