@@ -71,6 +71,8 @@ void TextArea::applyFont(const QFont &font)
         mAdvance = 8;
     mRowHeight = qMax(1, qRound(1.1 * metrics.lineSpacing()));
     mBaseline = (mRowHeight - metrics.lineSpacing()) / 2.0 + metrics.ascent();
+    // Paragraphs are laid out in the font the text is drawn in.
+    mLayout.setMetrics({ this->font(), mAdvance, mRowHeight, mBaseline });
     mBoxFont = font;
     mBoxFont.setPixelSize(qMax(6, qRound(QFontInfo(font).pixelSize() * 0.6)));
     verticalScrollBar()->setSingleStep(1);

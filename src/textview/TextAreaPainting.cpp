@@ -28,6 +28,22 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
     const double top = double(index) * mRowHeight;
     const QByteArrayView text = mLayout.lineText(row.ref.line);
     const qsizetype lineStart = mLayout.lineStart(row.ref.line);
+    const bool onCaretRow = caret.line == row.ref.line && caret.row == row.ref.row;
+    if (ParagraphLayout *paragraph = mLayout.paragraphOf(row.ref.line)) {
+        // Laid out by Qt as a paragraph: order, shaping and selection are its layout's.
+        const double shift = mWrapping ? 0.0 : double(mLeftColumn) * mAdvance;
+        const bool selected = mFocused && mAnchor != mCaret;
+        painter.setPen(palette().color(QPalette::Text));
+        paragraph->draw(painter, text, row.ref.row, QPointF(-shift, top), shift,
+                        shift + viewport()->width(),
+                        selected ? qMin(mAnchor, mCaret) - lineStart : 0,
+                        selected ? qMax(mAnchor, mCaret) - lineStart : 0,
+                        TextRowPainter::selectionColour());
+        if (mFocused && onCaretRow && mCaretShown)
+            painter.fillRect(QRectF(caret.x - shift, top, 1, mRowHeight),
+                             palette().color(QPalette::Text));
+        return;
+    }
     LineLayout &layout = mLayout.layoutOf(row.ref.line);
     const qint64 left = mWrapping ? 0 : mLeftColumn;
     const qint64 until = mWrapping ? LineLayout::kNoWrap : left + visibleColumnCount() + 1;
@@ -60,7 +76,6 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
 
     // Text being composed by an input method goes in at the caret: the rest of the row moves
     // right to make room for it.
-    const bool onCaretRow = caret.line == row.ref.line && caret.row == row.ref.row;
     const bool composing = focused && !mPreedit.isEmpty() && onCaretRow;
     const double composedWidth
         = composing ? QFontMetricsF(font()).horizontalAdvance(mPreedit) : 0.0;

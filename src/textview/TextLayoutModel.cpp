@@ -1,14 +1,21 @@
 #include "TextLayoutModel.h"
 
+#include "ComplexText.h"
 #include "TextDocument.h"
+#include "TextNavigation.h"
 
 #include <algorithm>
+#include <cmath>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
+
+// Paragraph layouts kept (the lines on screen), and lines whose kind is remembered.
+constexpr size_t kKeptParagraphs = 16;
+constexpr size_t kRememberedLines = 64 * 1024;
 
 // Where the line that starts at `from` ends (its first "\n" or "\r"), or `size`. Vectorised:
 // the whole-text questions (longest line, rows of many lines) run at memory speed.
@@ -48,7 +55,60 @@ qsizetype afterTerminator(const char *data, qsizetype end, qsizetype size)
 void TextLayoutModel::setDocument(const TextDocument *document)
 {
     mDocument = document;
+    mNeedsParagraph.clear();
     forgetLayouts();
+}
+
+void TextLayoutModel::setMetrics(const ParagraphLayout::Metrics &metrics)
+{
+    mMetrics = metrics;
+    mParagraphs.clear();
+}
+
+bool TextLayoutModel::isParagraph(qsizetype line)
+{
+    if (!mDocument)
+        return false;
+    const auto known = mNeedsParagraph.find(line);
+    if (known != mNeedsParagraph.end())
+        return known->second;
+    if (mNeedsParagraph.size() >= kRememberedLines)
+        mNeedsParagraph.clear();
+    const bool needs = ComplexText::needsParagraph(lineText(line));
+    mNeedsParagraph.emplace(line, needs);
+    return needs;
+}
+
+ParagraphLayout *TextLayoutModel::paragraphOf(qsizetype line)
+{
+    if (!isParagraph(line))
+        return nullptr;
+    auto it = mParagraphs.find(line);
+    if (it != mParagraphs.end())
+        return &it->second;
+    if (mParagraphs.size() >= kKeptParagraphs)
+        mParagraphs.clear();
+    return &mParagraphs.emplace(line, ParagraphLayout(mMetrics, mWrapColumns)).first->second;
+}
+
+qsizetype TextLayoutModel::horizontalStep(qsizetype position, bool right)
+{
+    if (!mDocument)
+        return -1;
+    position = std::clamp<qsizetype>(position, 0, mDocument->size());
+    const qsizetype line = mDocument->lines().lineOf(position);
+    ParagraphLayout *paragraph = paragraphOf(line);
+    if (!paragraph)
+        return -1;
+    const QByteArrayView text = lineText(line);
+    const qsizetype at = qMin(position - lineStart(line), text.size());
+    const bool forward = right != paragraph->rightToLeft(text, at);
+    const qsizetype to = paragraph->step(text, at, forward);
+    if (to >= 0)
+        return lineStart(line) + to;
+    // On over the line's end, or over a stretch's.
+    return forward ? TextNavigation::nextCluster(mDocument->bytes(), position)
+                   : TextNavigation::previousCluster(mDocument->bytes(), position);
 }
 
 void TextLayoutModel::setWrapColumns(qint64 columns)
@@ -65,6 +125,7 @@ void TextLayoutModel::setWrapColumns(qint64 columns)
 void TextLayoutModel::forgetLayouts()
 {
     mLongLines.clear();
+    mParagraphs.clear();
     mScratch = LineLayout(mWrapColumns);
     mBlockRows.clear();
     mBlockBytes.clear();
@@ -78,6 +139,7 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
         return;
     if (position == 0 && added == mDocument->size()) {
         // A new text as a whole: nothing known still holds, and nothing is asked yet.
+        mNeedsParagraph.clear();
         forgetLayouts();
         return;
     }
@@ -103,6 +165,8 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
     }
     if (keep)
         mLongLines.emplace(first, kept);
+    std::erase_if(mParagraphs, [first](const auto &entry) { return entry.first >= first; });
+    std::erase_if(mNeedsParagraph, [first](const auto &entry) { return entry.first >= first; });
     const size_t validBlocks = size_t(first / kBlockLines) + 1;
     if (mBlockRows.size() > validBlocks) {
         mBlockRows.resize(validBlocks);
@@ -174,6 +238,8 @@ bool TextLayoutModel::rowExists(RowRef row)
         return false;
     if (row.row == 0)
         return true;
+    if (ParagraphLayout *paragraph = paragraphOf(row.line))
+        return paragraph->rowExists(lineText(row.line), row.row);
     if (!wrapping())
         return false;
     const QByteArrayView text = lineText(row.line);
@@ -182,7 +248,10 @@ bool TextLayoutModel::rowExists(RowRef row)
 
 bool TextLayoutModel::nextRow(RowRef &row)
 {
-    if (rowExists({ row.line, row.row + 1 })) {
+    if (ParagraphLayout *paragraph = wrapping() ? paragraphOf(row.line) : nullptr) {
+        if (paragraph->nextRow(lineText(row.line), row.row))
+            return true;
+    } else if (rowExists({ row.line, row.row + 1 })) {
         ++row.row;
         return true;
     }
@@ -195,20 +264,31 @@ bool TextLayoutModel::nextRow(RowRef &row)
 bool TextLayoutModel::previousRow(RowRef &row)
 {
     if (row.row > 0) {
+        if (ParagraphLayout *paragraph = paragraphOf(row.line))
+            return paragraph->previousRow(lineText(row.line), row.row);
         --row.row;
         return true;
     }
     if (row.line == 0)
         return false;
     --row.line;
-    row.row = wrapping() ? layoutOf(row.line).rowCount(lineText(row.line)) - 1 : 0;
+    row.row = lastRowOf(row.line);
     return true;
+}
+
+qint64 TextLayoutModel::lastRowOf(qsizetype line)
+{
+    if (!wrapping())
+        return 0;
+    if (ParagraphLayout *paragraph = paragraphOf(line))
+        return paragraph->lastRow(lineText(line));
+    return layoutOf(line).rowCount(lineText(line)) - 1;
 }
 
 TextLayoutModel::RowRef TextLayoutModel::lastRow()
 {
     const qsizetype line = lineCount() - 1;
-    return { line, wrapping() ? layoutOf(line).rowCount(lineText(line)) - 1 : 0 };
+    return { line, lastRowOf(line) };
 }
 
 TextLayoutModel::Place TextLayoutModel::place(qsizetype position)
@@ -219,25 +299,35 @@ TextLayoutModel::Place TextLayoutModel::place(qsizetype position)
     const qsizetype line = mDocument->lines().lineOf(position);
     const qsizetype start = lineStart(line);
     const QByteArrayView text = lineText(line);
+    if (ParagraphLayout *paragraph = paragraphOf(line)) {
+        const ParagraphLayout::Place p = paragraph->locate(text, qMin(position - start, text.size()));
+        return { line, p.row, qint64(std::floor(p.x / mMetrics.advance)), p.x };
+    }
     const LineLayout::State s = layoutOf(line).locate(text, qMin(position - start, text.size()));
-    return { line, s.row, s.column };
+    return { line, s.row, s.column, double(s.column) * mMetrics.advance };
 }
 
 qsizetype TextLayoutModel::rowStartPosition(RowRef row)
 {
     const QByteArrayView text = lineText(row.line);
+    if (ParagraphLayout *paragraph = paragraphOf(row.line))
+        return lineStart(row.line) + paragraph->rowStart(text, row.row);
     return lineStart(row.line) + layoutOf(row.line).rowStart(text, row.row);
 }
 
 qsizetype TextLayoutModel::rowEndPosition(RowRef row)
 {
     const QByteArrayView text = lineText(row.line);
+    if (ParagraphLayout *paragraph = paragraphOf(row.line))
+        return lineStart(row.line) + paragraph->rowEnd(text, row.row);
     return lineStart(row.line) + layoutOf(row.line).rowStart(text, row.row + 1);
 }
 
 qsizetype TextLayoutModel::positionAt(RowRef row, double column)
 {
     const QByteArrayView text = lineText(row.line);
+    if (ParagraphLayout *paragraph = paragraphOf(row.line))
+        return lineStart(row.line) + paragraph->hit(text, row.row, column * mMetrics.advance);
     return lineStart(row.line) + layoutOf(row.line).hit(text, row.row, column);
 }
 
@@ -321,6 +411,16 @@ qint64 TextLayoutModel::estimatedRowsBefore(qsizetype line)
         + correction(0, line);
 }
 
+qint64 TextLayoutModel::estimatedRowsBefore(RowRef row)
+{
+    const qint64 before = estimatedRowsBefore(row.line);
+    if (row.row == 0 || !wrapping())
+        return before + row.row;
+    if (ParagraphLayout *paragraph = paragraphOf(row.line))
+        return before + paragraph->estimatedRowsBefore(lineText(row.line), row.row);
+    return before + row.row;
+}
+
 qint64 TextLayoutModel::estimatedTotalRows()
 {
     if (!mDocument)
@@ -375,9 +475,11 @@ TextLayoutModel::RowRef TextLayoutModel::rowAtEstimate(qint64 value)
         ++line;
         at = afterTerminator(data, end, size);
     }
+    if (ParagraphLayout *paragraph = paragraphOf(line))
+        return { line, paragraph->rowAtEstimate(lineText(line), qMax<qint64>(0, value - before)) };
     RowRef row { line, qMax<qint64>(0, value - before) };
     if (!rowExists(row))
-        row.row = layoutOf(line).rowCount(lineText(line)) - 1;
+        row.row = lastRowOf(line);
     return row;
 }
 

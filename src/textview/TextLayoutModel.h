@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineLayout.h"
+#include "ParagraphLayout.h"
 
 #include <QByteArrayView>
 
@@ -13,6 +14,9 @@ class TextDocument;
 // where each row starts, and how many rows there are. Rows of lines that are on screen are
 // exact; for the scroll bar, lines not laid out count as their byte length in cells (exact for
 // printable ASCII), and long lines that were partly laid out by what was seen of them.
+// A line that holds right-to-left text or a script whose letters join or reorder is laid out
+// as a paragraph instead (see ParagraphLayout): its rows are numbered as that class numbers
+// them, and its places carry the x that Qt's layout gives.
 // No widget: the view asks, this answers.
 class TextLayoutModel
 {
@@ -29,9 +33,12 @@ public:
         qsizetype line = 0;
         qint64 row = 0;
         qint64 column = 0;
+        double x = 0; // pixels from the line's left edge
     };
 
     void setDocument(const TextDocument *document);
+    // The font and grid that paragraphs are laid out in.
+    void setMetrics(const ParagraphLayout::Metrics &metrics);
     // Cells per row, or 0 for no wrapping.
     void setWrapColumns(qint64 columns);
     bool wrapping() const { return mWrapColumns > 0; }
@@ -46,6 +53,13 @@ public:
     // The line's text without its terminator.
     QByteArrayView lineText(qsizetype line) const;
     LineLayout &layoutOf(qsizetype line);
+    // The line's paragraph layout, or null for a line on the grid. Valid until the next call.
+    ParagraphLayout *paragraphOf(qsizetype line);
+    bool isParagraph(qsizetype line);
+    // Where Left or Right takes the caret on a paragraph's line: as in Qt's text edits, one
+    // caret stop on in the order of the text, backwards for Right in a right-to-left
+    // paragraph; -1 on a grid line.
+    qsizetype horizontalStep(qsizetype position, bool right);
 
     // Rows of `line`: exact for lines shorter than a few checkpoints, else as far as known.
     qint64 rowsOf(qsizetype line);
@@ -63,6 +77,7 @@ public:
 
     // Scroll bar arithmetic: rows before `line`, rows in all, and the row at a scroll value.
     qint64 estimatedRowsBefore(qsizetype line);
+    qint64 estimatedRowsBefore(RowRef row);
     qint64 estimatedTotalRows();
     RowRef rowAtEstimate(qint64 value);
 
@@ -86,12 +101,17 @@ private:
     qint64 correction(qsizetype fromLine, qsizetype toLine) const;
     void buildBlocks(qsizetype upToBlock);
     void forgetLayouts();
+    qint64 lastRowOf(qsizetype line);
 
     const TextDocument *mDocument = nullptr;
     qint64 mWrapColumns = 0;
     // Layouts of long lines, by line number: they keep their states between questions.
     std::unordered_map<qsizetype, LineLayout> mLongLines;
     LineLayout mScratch;
+    ParagraphLayout::Metrics mMetrics;
+    // Paragraph layouts of the lines lately shown, and which lines need one.
+    std::unordered_map<qsizetype, ParagraphLayout> mParagraphs;
+    std::unordered_map<qsizetype, bool> mNeedsParagraph;
     // mBlockRows[b]: estimated rows of the lines before line b * kBlockLines; built only as far
     // as a question needs. mBlockBytes[b]: the byte at which line b * kBlockLines starts.
     std::vector<qint64> mBlockRows;
