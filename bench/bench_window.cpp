@@ -81,6 +81,24 @@ QByteArray nonAsciiLine(qint64 size)
     return text;
 }
 
+// Hebrew and Arabic words with blanks between them, about `size` bytes, without a line end:
+// one right-to-left paragraph that Qt lays out.
+QByteArray rightToLeftLine(qint64 size)
+{
+    const QByteArray words[] = {
+        QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "),
+        QByteArray("\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D "),
+        QByteArray("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "),
+        QByteArray("\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85 "),
+    };
+    QByteArray text;
+    text.reserve(size + 32);
+    QRandomGenerator generator(33);
+    while (text.size() < size)
+        text += words[generator.bounded(4)];
+    return text;
+}
+
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
@@ -311,10 +329,13 @@ int main(int argc, char *argv[])
     report("URL 4 MB shown", url4, pass4, 3);
 
     // One line of 128 MB, and one of 32 MB of scripts other than Latin, with no line end.
-    std::vector<double> hex64, foreign;
+    std::vector<double> hex64, foreign, rightToLeft;
     const QByteArray nonAscii = nonAsciiLine(32 * MiB);
     const QString nonAsciiPath = writeFile(dir, QStringLiteral("non-ascii.txt"), nonAscii);
     const double passForeign = passSeconds(nonAscii);
+    const QByteArray rtl = rightToLeftLine(32 * MiB);
+    const QString rtlPath = writeFile(dir, QStringLiteral("right-to-left.txt"), rtl);
+    const double passRtl = passSeconds(rtl);
     for (int run = 0; run < kRuns; ++run) {
         window.LoadFile(binary64Path);
         settle();
@@ -337,9 +358,20 @@ int main(int argc, char *argv[])
         check(window.RawData()->size() == nonAscii.size(), "non-ASCII line shown");
         window.ToolBar_WrapText(false);
         settle();
+
+        rightToLeft.push_back(seconds([&] {
+            window.LoadFile(rtlPath);
+            settle();
+            window.ToolBar_WrapText(true);
+            settle();
+        }));
+        check(window.RawData()->size() == rtl.size(), "right-to-left line shown");
+        window.ToolBar_WrapText(false);
+        settle();
     }
     report("hex 64 MB shown and wrapped", hex64, pass64, 3);
     report("non-ASCII 32 MB line shown and wrapped", foreign, passForeign, 5);
+    report("right-to-left 32 MB line shown and wrapped", rightToLeft, passRtl, 5);
 
     int over = 0;
     for (const Result &result : gResults)

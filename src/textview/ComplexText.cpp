@@ -75,26 +75,52 @@ const std::bitset<kTableEnd> &table()
     return bits;
 }
 
-// By lead byte: whether a sequence may hold such a character (0: never; its length otherwise).
-// Latin to Armenian (C2..D5), the CJK and kana blocks (E3..E9), Hangul syllables and private
-// use (EB..EE) and the planes past the first supplementary one (F1..F4) are skipped unread.
-constexpr int leadClass(unsigned char b)
+// Whether a sequence with this lead byte (and the byte after it) may hold such a character.
+// Latin to Armenian (lead bytes below D6), the CJK, kana and Hangul blocks (E3..E9, EB..ED),
+// private use (EE), emoji (F0 9F) and the planes above (F1..F4) never do. Lead bytes are never
+// inside another sequence, so the bytes around a candidate do not matter.
+bool candidate(unsigned char b, unsigned char next)
 {
-    if (b >= 0xD6 && b <= 0xDF)
-        return 2;
-    if (b == 0xE0 || b == 0xE1 || b == 0xE2 || b == 0xEA || b == 0xEF)
-        return 3;
-    if (b == 0xF0)
-        return 4;
-    return 0;
+    return (b >= 0xD6 && b <= 0xE2) || b == 0xEA || b == 0xEF || (b == 0xF0 && next != 0x9F);
 }
 
-bool continuation(unsigned char b)
+bool needsParagraphAt(const char *data, qsizetype size)
 {
-    return (b & 0xC0) == 0x80;
+    const ComplexText::Decoded decoded = ComplexText::decode(data, size);
+    return decoded.length > 0 && ComplexText::needsParagraph(decoded.codePoint);
 }
 
 } // namespace
+
+ComplexText::Decoded ComplexText::decode(const char *data, qsizetype size)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    const unsigned char b = bytes[0];
+    if (b < 0x80)
+        return { b, 1 };
+    int length = 0;
+    char32_t c = 0;
+    char32_t least = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2, c = b & 0x1F, least = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3, c = b & 0x0F, least = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4, c = b & 0x07, least = 0x10000;
+    } else {
+        return {};
+    }
+    if (length > size)
+        return {};
+    for (int k = 1; k < length; ++k) {
+        if ((bytes[k] & 0xC0) != 0x80)
+            return {};
+        c = c << 6 | (bytes[k] & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+        return {};
+    return { c, length };
+}
 
 bool ComplexText::needsParagraph(char32_t codePoint)
 {
@@ -105,60 +131,39 @@ bool ComplexText::needsParagraph(char32_t codePoint)
 
 bool ComplexText::needsParagraph(QByteArrayView text)
 {
-    const auto *data = reinterpret_cast<const unsigned char *>(text.data());
+    const char *data = text.data();
     const qsizetype size = text.size();
     qsizetype i = 0;
-    while (i < size) {
 #if defined(__SSE2__)
-        // Runs of ASCII at memory speed.
-        while (i + 16 <= size) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-            const int mask = _mm_movemask_epi8(v);
-            if (mask != 0) {
-                i += __builtin_ctz(unsigned(mask));
-                break;
-            }
-            i += 16;
+    // 16 lead bytes at a time: D6..E2, EA, EF, and F0 unless 9F follows.
+    const __m128i low = _mm_set1_epi8(char(0xD6));
+    const __m128i high = _mm_set1_epi8(char(0xE2));
+    const __m128i ea = _mm_set1_epi8(char(0xEA));
+    const __m128i ef = _mm_set1_epi8(char(0xEF));
+    const __m128i f0 = _mm_set1_epi8(char(0xF0));
+    const __m128i emoji = _mm_set1_epi8(char(0x9F));
+    for (; i + 17 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
+        const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, low), high), v);
+        const __m128i single = _mm_or_si128(_mm_cmpeq_epi8(v, ea), _mm_cmpeq_epi8(v, ef));
+        const __m128i plane1
+            = _mm_andnot_si128(_mm_cmpeq_epi8(after, emoji), _mm_cmpeq_epi8(v, f0));
+        unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(inRange, single), plane1)));
+        while (mask != 0) {
+            const qsizetype at = i + __builtin_ctz(mask);
+            if (needsParagraphAt(data + at, size - at))
+                return true;
+            mask &= mask - 1;
         }
-        if (i >= size)
-            break;
+    }
 #endif
-        const unsigned char b = data[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        const int length = leadClass(b);
-        if (length == 0) {
-            // Skipped: over its continuation bytes only, so a stray byte hides nothing after it.
-            ++i;
-            while (i < size && continuation(data[i]) && i < size)
-                ++i;
-            continue;
-        }
-        if (i + length > size) {
-            ++i;
-            continue;
-        }
-        char32_t c = 0;
-        bool valid = true;
-        for (int k = 1; k < length; ++k)
-            valid = valid && continuation(data[i + k]);
-        if (!valid) {
-            ++i;
-            continue;
-        }
-        if (length == 2)
-            c = char32_t(b & 0x1F) << 6 | char32_t(data[i + 1] & 0x3F);
-        else if (length == 3)
-            c = char32_t(b & 0x0F) << 12 | char32_t(data[i + 1] & 0x3F) << 6
-                | char32_t(data[i + 2] & 0x3F);
-        else
-            c = char32_t(b & 0x07) << 18 | char32_t(data[i + 1] & 0x3F) << 12
-                | char32_t(data[i + 2] & 0x3F) << 6 | char32_t(data[i + 3] & 0x3F);
-        if (needsParagraph(c))
+    for (; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        const auto next = i + 1 < size ? static_cast<unsigned char>(data[i + 1]) : 0;
+        if (candidate(b, next) && needsParagraphAt(data + i, size - i))
             return true;
-        i += length;
     }
     return false;
 }

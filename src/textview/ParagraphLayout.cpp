@@ -1,5 +1,6 @@
 #include "ParagraphLayout.h"
 
+#include "ComplexText.h"
 #include "TextCells.h"
 
 #include <QPainter>
@@ -20,37 +21,6 @@ constexpr double kUnbounded = double(1 << 22);
 bool continuation(unsigned char b)
 {
     return (b & 0xC0) == 0x80;
-}
-
-// The code point of the valid UTF-8 sequence at data[0] and its length, or length 0 for a byte
-// that starts no valid sequence.
-std::pair<char32_t, int> decode(const unsigned char *data, qsizetype size)
-{
-    const unsigned char b = data[0];
-    if (b < 0x80)
-        return { b, 1 };
-    int length = 0;
-    char32_t c = 0;
-    char32_t least = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2, c = b & 0x1F, least = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3, c = b & 0x0F, least = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4, c = b & 0x07, least = 0x10000;
-    } else {
-        return { 0, 0 };
-    }
-    if (length > size)
-        return { 0, 0 };
-    for (int k = 1; k < length; ++k) {
-        if (!continuation(data[k]))
-            return { 0, 0 };
-        c = c << 6 | (data[k] & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
-        return { 0, 0 };
-    return { c, length };
 }
 
 // Whether a stretch may start with this character: not one that belongs to the character
@@ -121,8 +91,8 @@ qsizetype ParagraphLayout::stretchStart(QByteArrayView line, qint64 index)
     for (qsizetype i = from; i < size && i < from + 64; ++i) {
         if (continuation(data[i]))
             continue;
-        const auto [c, length] = decode(data + i, size - i);
-        if (length == 0 || startsCharacter(c))
+        const ComplexText::Decoded decoded = ComplexText::decode(line.data() + i, size - i);
+        if (decoded.length == 0 || startsCharacter(decoded.codePoint))
             return i;
     }
     qsizetype i = from;
@@ -172,9 +142,10 @@ ParagraphLayout::Stretch &ParagraphLayout::stretch(QByteArrayView line, qint64 i
     QString text;
     text.reserve(s.end - s.start);
     s.unitBytes.reserve(size_t(s.end - s.start) + 1);
-    const auto *data = reinterpret_cast<const unsigned char *>(line.data());
     for (qsizetype at = s.start; at < s.end;) {
-        auto [c, length] = decode(data + at, s.end - at);
+        const ComplexText::Decoded decoded = ComplexText::decode(line.data() + at, s.end - at);
+        char32_t c = decoded.codePoint;
+        int length = decoded.length;
         if (length == 0) {
             c = QChar::ReplacementCharacter;
             length = 1;
@@ -425,10 +396,9 @@ void ParagraphLayout::draw(QPainter &painter, QByteArrayView line, qint64 row, Q
             selections.push_back(range);
         }
         const QPointF at(origin.x() + s.x0, origin.y() - double(within) * rowHeight);
-        // Only the row's own line: the band across the middle of the row meets no other.
-        const QRectF band(origin.x() + from, origin.y() + rowHeight * 0.45, to - from,
-                          rowHeight * 0.1);
-        s.layout.draw(&painter, at, selections, band);
+        // Only the row's own line: the others start below the row or end above it.
+        const QRectF row(origin.x() + from, origin.y() + 1, to - from, rowHeight - 2);
+        s.layout.draw(&painter, at, selections, row);
     }
     painter.restore();
 }

@@ -190,6 +190,7 @@ void TextArea::takeDocumentFrom(TextArea *source)
     TextDocument *old = mDocument;
     TextDocument *moved = source->mDocument;
     const qsizetype longest = source->mLayout.knownLongestLineBytes();
+    TextLayoutModel::LineKinds kinds = source->mLayout.knownLineKinds();
     source->attachDocument(new TextDocument(source));
     source->mTop = {};
     source->mLeftColumn = 0;
@@ -197,6 +198,7 @@ void TextArea::takeDocumentFrom(TextArea *source)
     source->updateScrollBars();
     attachDocument(moved);
     mLayout.setKnownLongestLineBytes(longest);
+    mLayout.setKnownLineKinds(std::move(kinds));
     delete old;
     // As with a text set from code, the area shows the text from its start.
     mTop = {};

@@ -39,9 +39,23 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
                         selected ? qMin(mAnchor, mCaret) - lineStart : 0,
                         selected ? qMax(mAnchor, mCaret) - lineStart : 0,
                         TextRowPainter::selectionColour());
-        if (mFocused && onCaretRow && mCaretShown)
-            painter.fillRect(QRectF(caret.x - shift, top, 1, mRowHeight),
-                             palette().color(QPalette::Text));
+        if (!mFocused || !onCaretRow)
+            return;
+        double x = caret.x - shift;
+        if (!mPreedit.isEmpty()) {
+            // Text being composed stands over the paragraph at the caret until it is committed.
+            QFont underlined = font();
+            underlined.setUnderline(true);
+            const double width = QFontMetricsF(underlined).horizontalAdvance(mPreedit);
+            painter.save();
+            painter.fillRect(QRectF(x, top, width, mRowHeight), palette().color(QPalette::Base));
+            painter.setFont(underlined);
+            painter.drawText(QPointF(x, top + mBaseline), mPreedit);
+            painter.restore();
+            x += width;
+        }
+        if (mCaretShown)
+            painter.fillRect(QRectF(x, top, 1, mRowHeight), palette().color(QPalette::Text));
         return;
     }
     LineLayout &layout = mLayout.layoutOf(row.ref.line);

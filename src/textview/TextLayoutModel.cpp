@@ -14,7 +14,7 @@
 namespace {
 
 // Paragraph layouts kept (the lines on screen), and lines whose kind is remembered.
-constexpr size_t kKeptParagraphs = 16;
+constexpr size_t kKeptParagraphs = 256;
 constexpr size_t kRememberedLines = 64 * 1024;
 
 // Where the line that starts at `from` ends (its first "\n" or "\r"), or `size`. Vectorised:
@@ -134,7 +134,6 @@ void TextLayoutModel::forgetLayouts()
 
 void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsizetype added)
 {
-    Q_UNUSED(removed);
     if (!mDocument)
         return;
     if (position == 0 && added == mDocument->size()) {
@@ -166,7 +165,18 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
     if (keep)
         mLongLines.emplace(first, kept);
     std::erase_if(mParagraphs, [first](const auto &entry) { return entry.first >= first; });
+    const auto known = mNeedsParagraph.find(first);
+    const bool wasPlain = known != mNeedsParagraph.end() && !known->second;
     std::erase_if(mNeedsParagraph, [first](const auto &entry) { return entry.first >= first; });
+    if (wasPlain && removed == 0 && first == last) {
+        // Text typed into a line on the grid: only the bytes around it can change its kind (a
+        // stray lead byte before it may now start a sequence), not the rest of a huge line.
+        const qsizetype from = qMax(start, position - 3);
+        const qsizetype to = qMin(lines.lineEnd(first), position + added + 3);
+        mNeedsParagraph.emplace(first,
+                                ComplexText::needsParagraph(QByteArrayView(
+                                    mDocument->bytes().constData() + from, to - from)));
+    }
     const size_t validBlocks = size_t(first / kBlockLines) + 1;
     if (mBlockRows.size() > validBlocks) {
         mBlockRows.resize(validBlocks);

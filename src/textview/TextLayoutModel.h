@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TextDocument;
@@ -87,6 +88,11 @@ public:
     // view, so that it is not measured again.
     qsizetype knownLongestLineBytes() const { return mLongest; }
     void setKnownLongestLineBytes(qsizetype bytes) { mLongest = bytes; }
+    // Which lines are known to need a paragraph layout, handed on in the same way: a huge
+    // line is read for that once.
+    using LineKinds = std::unordered_map<qsizetype, bool>;
+    const LineKinds &knownLineKinds() const { return mNeedsParagraph; }
+    void setKnownLineKinds(LineKinds kinds) { mNeedsParagraph = std::move(kinds); }
 
 private:
     static constexpr qsizetype kBlockLines = 512;
@@ -111,7 +117,7 @@ private:
     ParagraphLayout::Metrics mMetrics;
     // Paragraph layouts of the lines lately shown, and which lines need one.
     std::unordered_map<qsizetype, ParagraphLayout> mParagraphs;
-    std::unordered_map<qsizetype, bool> mNeedsParagraph;
+    LineKinds mNeedsParagraph;
     // mBlockRows[b]: estimated rows of the lines before line b * kBlockLines; built only as far
     // as a question needs. mBlockBytes[b]: the byte at which line b * kBlockLines starts.
     std::vector<qint64> mBlockRows;

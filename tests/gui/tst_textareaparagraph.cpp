@@ -337,6 +337,13 @@ void TestTextAreaParagraph::editOfAParagraphLineIsShown()
     QVERIFY(area->characterRect(6).left() <= 1);
     // A line made Latin again goes back to the grid.
     area->selectAll();
+    typeText(area.get(), QStringLiteral("x "));
+    QCOMPARE(area->characterRect(1).left(), area->characterRect(0).right() + 1);
+    // Hebrew typed into a line on the grid turns it into a paragraph.
+    typeText(area.get(), QStringLiteral("של"));
+    QVERIFY(area->characterRect(4).right() <= area->characterRect(2).left() + 1);
+    QVERIFY(area->characterRect(2).left() >= area->characterRect(1).right() - 1);
+    area->selectAll();
     typeText(area.get(), QStringLiteral("ab"));
     QCOMPARE(area->characterRect(1).left(), area->characterRect(0).right() + 1);
 }
