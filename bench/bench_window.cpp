@@ -63,40 +63,36 @@ QByteArray base64Lines(qint64 size)
     return text;
 }
 
-// UTF-8 text of Cyrillic, Greek, CJK and emoji with blanks between words, about `size`
-// bytes, without a line end.
-QByteArray nonAsciiLine(qint64 size)
+// Words drawn at random from `words` (each ending in a blank), about `size` bytes, without a
+// line end.
+QByteArray lineOfWords(const std::vector<QByteArray> &words, qint64 size, quint32 seed)
 {
-    const QByteArray words[] = {
-        QByteArray("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "),
-        QByteArray("\xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5 "),
-        QByteArray("\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C "),
-        QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD "),
-    };
     QByteArray text;
     text.reserve(size + 32);
-    QRandomGenerator generator(32);
+    QRandomGenerator generator(seed);
     while (text.size() < size)
-        text += words[generator.bounded(4)];
+        text += words[generator.bounded(quint32(words.size()))];
     return text;
 }
 
-// Hebrew and Arabic words with blanks between them, about `size` bytes, without a line end:
-// one right-to-left paragraph that Qt lays out.
+// UTF-8 text of Cyrillic, Greek, CJK and emoji.
+QByteArray nonAsciiLine(qint64 size)
+{
+    return lineOfWords({ QByteArray("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "),
+                         QByteArray("\xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5 "),
+                         QByteArray("\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C "),
+                         QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD ") },
+                       size, 32);
+}
+
+// Hebrew and Arabic: one right-to-left paragraph that Qt lays out.
 QByteArray rightToLeftLine(qint64 size)
 {
-    const QByteArray words[] = {
-        QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "),
-        QByteArray("\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D "),
-        QByteArray("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "),
-        QByteArray("\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85 "),
-    };
-    QByteArray text;
-    text.reserve(size + 32);
-    QRandomGenerator generator(33);
-    while (text.size() < size)
-        text += words[generator.bounded(4)];
-    return text;
+    return lineOfWords({ QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "),
+                         QByteArray("\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D "),
+                         QByteArray("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "),
+                         QByteArray("\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85 ") },
+                       size, 33);
 }
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)

@@ -9,6 +9,33 @@
 #include <QPainter>
 #include <QStyleHints>
 
+namespace {
+
+// Draws the text being composed (none: `composed` is empty) at `x` on the row at `top`, on the
+// paper colour where it stands over text, then the caret after it.
+void drawComposedAndCaret(QPainter &painter, const QWidget &area, const QString &composed,
+                          QPointF at, double baseline, int rowHeight, bool caretShown, bool cover)
+{
+    double x = at.x();
+    if (!composed.isEmpty()) {
+        QFont underlined = area.font();
+        underlined.setUnderline(true);
+        const double width = QFontMetricsF(area.font()).horizontalAdvance(composed);
+        painter.save();
+        if (cover)
+            painter.fillRect(QRectF(x, at.y(), width, rowHeight),
+                             area.palette().color(QPalette::Base));
+        painter.setFont(underlined);
+        painter.drawText(QPointF(x, at.y() + baseline), composed);
+        painter.restore();
+        x += width;
+    }
+    if (caretShown)
+        painter.fillRect(QRectF(x, at.y(), 1, rowHeight), area.palette().color(QPalette::Text));
+}
+
+} // namespace
+
 // ---- painting ----
 
 void TextArea::paintEvent(QPaintEvent *event)
@@ -39,23 +66,10 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
                         selected ? qMin(mAnchor, mCaret) - lineStart : 0,
                         selected ? qMax(mAnchor, mCaret) - lineStart : 0,
                         TextRowPainter::selectionColour());
-        if (!mFocused || !onCaretRow)
-            return;
-        double x = caret.x - shift;
-        if (!mPreedit.isEmpty()) {
-            // Text being composed stands over the paragraph at the caret until it is committed.
-            QFont underlined = font();
-            underlined.setUnderline(true);
-            const double width = QFontMetricsF(underlined).horizontalAdvance(mPreedit);
-            painter.save();
-            painter.fillRect(QRectF(x, top, width, mRowHeight), palette().color(QPalette::Base));
-            painter.setFont(underlined);
-            painter.drawText(QPointF(x, top + mBaseline), mPreedit);
-            painter.restore();
-            x += width;
-        }
-        if (mCaretShown)
-            painter.fillRect(QRectF(x, top, 1, mRowHeight), palette().color(QPalette::Text));
+        // Text being composed stands over the paragraph at the caret until it is committed.
+        if (mFocused && onCaretRow)
+            drawComposedAndCaret(painter, *this, mPreedit, QPointF(caret.x - shift, top),
+                                 mBaseline, mRowHeight, mCaretShown, true);
         return;
     }
     LineLayout &layout = mLayout.layoutOf(row.ref.line);
@@ -99,18 +113,9 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
     // The caret, after the text being composed.
     if (!focused || !onCaretRow)
         return;
-    double x = rowPainter.x(caret.column);
-    if (composing) {
-        QFont underlined = font();
-        underlined.setUnderline(true);
-        painter.save();
-        painter.setFont(underlined);
-        painter.drawText(QPointF(x, top + mBaseline), mPreedit);
-        painter.restore();
-        x += composedWidth;
-    }
-    if (mCaretShown)
-        painter.fillRect(QRectF(x, top, 1, mRowHeight), palette().color(QPalette::Text));
+    drawComposedAndCaret(painter, *this, composing ? mPreedit : QString(),
+                         QPointF(rowPainter.x(caret.column), top), mBaseline, mRowHeight,
+                         mCaretShown, false);
 }
 
 // ---- caret blinking, focus ----
