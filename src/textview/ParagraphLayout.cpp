@@ -345,23 +345,41 @@ std::pair<qsizetype, qsizetype> ParagraphLayout::shownBytes(QByteArrayView line,
              qMax(stretchStart(line, stretchOf(line, last) + 1), first) };
 }
 
-qint64 ParagraphLayout::estimatedRowsBefore(QByteArrayView line, qint64 row) const
+qint64 ParagraphLayout::estimateBefore(QByteArrayView line, qint64 index) const
+{
+    const qsizetype start = index > 0 ? stretchStart(line, index) : 0;
+    return (start + mWrapColumns - 1) / mWrapColumns;
+}
+
+qint64 ParagraphLayout::estimateSpan(QByteArrayView line, qint64 index) const
+{
+    const qsizetype end = stretchStart(line, index + 1);
+    return qMax<qint64>(1, (end + mWrapColumns - 1) / mWrapColumns - estimateBefore(line, index));
+}
+
+qint64 ParagraphLayout::estimatedRowsBefore(QByteArrayView line, qint64 row)
 {
     if (mWrapColumns <= 0)
         return 0;
-    // As the scroll bar counts a line that was never laid out: its bytes over the width.
-    const qsizetype start = stretchStart(line, row / kRowStride);
-    return (start + mWrapColumns - 1) / mWrapColumns + row % kRowStride;
+    const qint64 index = row / kRowStride;
+    const qint64 rows = rowsIn(line, index);
+    const qint64 within = qMin(row % kRowStride, rows - 1);
+    return estimateBefore(line, index) + within * estimateSpan(line, index) / rows;
 }
 
 qint64 ParagraphLayout::rowAtEstimate(QByteArrayView line, qint64 rows)
 {
     if (mWrapColumns <= 0)
         return 0;
-    const qint64 index = stretchOf(line, qsizetype(qMin<qint64>(rows * mWrapColumns, line.size())));
-    const qint64 before = estimatedRowsBefore(line, index * kRowStride);
-    return index * kRowStride
-        + std::clamp<qint64>(rows - before, 0, rowsIn(line, index) - 1);
+    // The stretch whose bytes the count reaches, then the row that count stands for in it
+    // (the inverse of the share above).
+    const qint64 index
+        = stretchOf(line, qsizetype(qMin<qint64>(qMax<qint64>(0, rows) * mWrapColumns,
+                                                  line.size())));
+    const qint64 span = estimateSpan(line, index);
+    const qint64 into = std::clamp<qint64>(rows - estimateBefore(line, index), 0, span - 1);
+    const qint64 count = rowsIn(line, index);
+    return index * kRowStride + qMin(count - 1, (into * count + span - 1) / span);
 }
 
 void ParagraphLayout::draw(QPainter &painter, QByteArrayView line, qint64 row, QPointF origin,

@@ -75,10 +75,10 @@ public:
     // The first and past-the-last byte of what `row` shows between the x `from` and `to`.
     std::pair<qsizetype, qsizetype> shownBytes(QByteArrayView line, qint64 row, double from,
                                                double to);
-    // An estimate of the rows of the line and of the rows before `row`, from what was laid out.
-    qint64 estimatedRowsBefore(QByteArrayView line, qint64 row) const;
-    qint64 estimatedRowCount(QByteArrayView line) const;
-    // The row (as numbered here) that about `rows` rows from the line's start stands for.
+    // For the scroll bar, which counts a line by its bytes over the width: about how many rows
+    // come before `row` (each stretch takes the share of its bytes, its rows spread over it),
+    // and the row that stands at such a count.
+    qint64 estimatedRowsBefore(QByteArrayView line, qint64 row);
     qint64 rowAtEstimate(QByteArrayView line, qint64 rows);
 
     // Draws `row` with the line's left edge at `origin.x` and the row's top at `origin.y`,
@@ -92,6 +92,9 @@ private:
     Stretch &stretch(QByteArrayView line, qint64 index);
     int rowsIn(QByteArrayView line, qint64 index);
     static qint64 stretchCount(QByteArrayView line);
+    // The estimated rows before stretch `index`, and the estimated rows it spans (at least 1).
+    qint64 estimateBefore(QByteArrayView line, qint64 index) const;
+    qint64 estimateSpan(QByteArrayView line, qint64 index) const;
 
     Metrics mMetrics;
     qint64 mWrapColumns;
@@ -99,7 +102,4 @@ private:
     LineLayout mGrid;
     // The stretches laid out lately, newest last.
     std::vector<std::unique_ptr<Stretch>> mStretches;
-    // Rows per stretch seen so far, for the estimates.
-    qint64 mSeenStretches = 0;
-    qint64 mSeenRows = 0;
 };

@@ -6,6 +6,8 @@
 
 #include "textview/ComplexText.h"
 #include "textview/ParagraphLayout.h"
+#include "textview/TextDocument.h"
+#include "textview/TextLayoutModel.h"
 
 #include <QAccessible>
 #include <QPlainTextEdit>
@@ -59,6 +61,7 @@ private slots:
     void characterBoxesFollowTheLayout();
     void wrapsAtWordsWithinTheWidth();
     void stretchesCutAtBlanksAndAreFoundAgain();
+    void rowsOfAWrappedParagraphWalkAndScroll();
     void hugeLineShownWhereTheCaretGoes();
     void editOfAParagraphLineIsShown();
 };
@@ -290,6 +293,60 @@ void TestTextAreaParagraph::stretchesCutAtBlanksAndAreFoundAgain()
         QCOMPARE(ParagraphLayout::stretchOf(view, line.size()),
                  ParagraphLayout::stretchOf(view, line.size() - 1));
     }
+}
+
+void TestTextAreaParagraph::rowsOfAWrappedParagraphWalkAndScroll()
+{
+    // A paragraph of many stretches between two lines on the grid: walking its rows forwards
+    // and backwards meets the same rows, they follow each other without gap or overlap, each
+    // row's start is placed on it, and the scroll bar's count of each row leads back to it.
+    using RowRef = TextLayoutModel::RowRef;
+    QByteArray paragraph;
+    for (int i = 0; paragraph.size() < 60 * 1024; ++i)
+        paragraph += i % 7 == 0 ? QByteArray("word 12 ")
+                                : QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "
+                                             "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ");
+    const QByteArray text = "first\n" + paragraph + "\nlast";
+    TextDocument document;
+    document.setText(text);
+    TextLayoutModel model;
+    model.setMetrics({ QFont(QStringLiteral("Menlo")), 8, 16, 12 });
+    model.setDocument(&document);
+    model.setWrapColumns(30);
+
+    QList<RowRef> forwards;
+    RowRef row;
+    do
+        forwards.push_back(row);
+    while (model.nextRow(row));
+    QCOMPARE(row, model.lastRow());
+    QList<RowRef> backwards;
+    do
+        backwards.push_front(row);
+    while (model.previousRow(row));
+    QCOMPARE(backwards, forwards);
+
+    qsizetype expectedStart = 6;
+    qint64 previousEstimate = -1;
+    int paragraphRows = 0;
+    for (const RowRef &at : forwards) {
+        if (at.line != 1)
+            continue;
+        ++paragraphRows;
+        const qsizetype start = model.rowStartPosition(at);
+        QCOMPARE(start, expectedStart);
+        expectedStart = model.rowEndPosition(at);
+        QVERIFY(expectedStart > start);
+        const TextLayoutModel::Place place = model.place(start);
+        QCOMPARE(RowRef({ place.line, place.row }), at);
+        const qint64 estimate = model.estimatedRowsBefore(at);
+        QVERIFY(estimate >= previousEstimate);
+        if (estimate > previousEstimate) // rows the estimate cannot tell apart share a count
+            QCOMPARE(model.rowAtEstimate(estimate), at);
+        previousEstimate = estimate;
+    }
+    QCOMPARE(expectedStart, 6 + paragraph.size());
+    QVERIFY(paragraphRows > 100);
 }
 
 void TestTextAreaParagraph::hugeLineShownWhereTheCaretGoes()
