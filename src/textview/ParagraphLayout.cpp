@@ -41,7 +41,10 @@ struct ParagraphLayout::Stretch
     qint64 index = 0;
     qsizetype start = 0;
     qsizetype end = 0;
-    double x0 = 0; // where the stretch starts when the line is not wrapped
+    // Without wrapping, a line of several stretches gives each the columns the grid gives its
+    // bytes: it starts at x0 and is drawn `scale` times its width, so that the stretches meet.
+    double x0 = 0;
+    double scale = 1;
     bool rightToLeft = false;
     QTextLayout layout;
     // The line's byte at which each UTF-16 unit of the layout's text starts, and its end.
@@ -56,6 +59,8 @@ struct ParagraphLayout::Stretch
     {
         return unitBytes[size_t(std::clamp<int>(unit, 0, int(unitBytes.size()) - 1))];
     }
+    double lineX(double layoutX) const { return x0 + layoutX * scale; }
+    double layoutX(double lineX) const { return (lineX - x0) / scale; }
     QTextLine rowLine(qint64 row) const
     {
         return layout.lineAt(std::clamp<int>(int(row), 0, layout.lineCount() - 1));
@@ -185,8 +190,13 @@ ParagraphLayout::Stretch &ParagraphLayout::stretch(QByteArrayView line, qint64 i
             QPointF(0, double(row) * mMetrics.rowHeight + mMetrics.baseline - textLine.ascent()));
     }
     s.layout.endLayout();
-    if (mWrapColumns <= 0 && index > 0)
+    if (mWrapColumns <= 0 && (index > 0 || s.end < line.size())) {
         s.x0 = double(mGrid.locate(line, s.start).column) * mMetrics.advance;
+        const double span = double(mGrid.locate(line, s.end).column) * mMetrics.advance - s.x0;
+        const double width = s.rowLine(0).horizontalAdvance();
+        if (span > 0 && width > 0)
+            s.scale = span / width;
+    }
     mStretches.push_back(std::move(made));
     return *mStretches.back();
 }
@@ -250,7 +260,7 @@ ParagraphLayout::Place ParagraphLayout::locate(QByteArrayView line, qsizetype by
     const Stretch &s = stretch(line, index);
     const int unit = s.unitOf(byte);
     if (mWrapColumns <= 0)
-        return { 0, s.x0 + s.rowLine(0).cursorToX(unit) };
+        return { 0, s.lineX(s.rowLine(0).cursorToX(unit)) };
     QTextLine textLine = s.layout.lineForTextPosition(unit);
     if (!textLine.isValid())
         textLine = s.rowLine(s.layout.lineCount() - 1);
@@ -294,7 +304,7 @@ qsizetype ParagraphLayout::hit(QByteArrayView line, qint64 row, double x)
     // The stretch under x, found through the grid's columns that place the stretches.
     const qsizetype guess = mGrid.hit(line, 0, qMax(0.0, x / mMetrics.advance));
     const Stretch &s = stretch(line, stretchOf(line, guess));
-    return s.byteOf(s.rowLine(0).xToCursor(x - s.x0));
+    return s.byteOf(s.rowLine(0).xToCursor(s.layoutX(x)));
 }
 
 qsizetype ParagraphLayout::step(QByteArrayView line, qsizetype byte, bool forward)
@@ -317,7 +327,7 @@ std::pair<double, double> ParagraphLayout::characterSpan(QByteArrayView line, qs
     QTextLine textLine = mWrapColumns > 0 ? s.layout.lineForTextPosition(unit) : s.rowLine(0);
     if (!textLine.isValid())
         textLine = s.rowLine(s.layout.lineCount() - 1);
-    const double a = s.x0 + textLine.cursorToX(unit);
+    const double a = s.lineX(textLine.cursorToX(unit));
     const int next = s.layout.nextCursorPosition(unit);
     if (next == unit)
         return { a, a + mMetrics.advance };
@@ -327,8 +337,8 @@ std::pair<double, double> ParagraphLayout::characterSpan(QByteArrayView line, qs
     for (const QGlyphRun &run : textLine.glyphRuns(unit, next - unit))
         box = box.united(run.boundingRect());
     if (box.width() > 0)
-        return { s.x0 + box.left(), s.x0 + box.right() };
-    const double b = s.x0 + textLine.cursorToX(next);
+        return { s.lineX(box.left()), s.lineX(box.right()) };
+    const double b = s.lineX(textLine.cursorToX(next));
     if (qFuzzyCompare(a + 1, b + 1))
         return { a, a + 1 };
     return { qMin(a, b), qMax(a, b) };
@@ -413,10 +423,14 @@ void ParagraphLayout::draw(QPainter &painter, QByteArrayView line, qint64 row, Q
             range.format.setForeground(painter.pen().color());
             selections.push_back(range);
         }
-        const QPointF at(origin.x() + s.x0, origin.y() - double(within) * rowHeight);
         // Only the row's own line: the others start below the row or end above it.
-        const QRectF row(origin.x() + from, origin.y() + 1, to - from, rowHeight - 2);
-        s.layout.draw(&painter, at, selections, row);
+        painter.save();
+        painter.translate(origin.x() + s.x0, origin.y() - double(within) * rowHeight);
+        painter.scale(s.scale, 1);
+        const double top = double(within) * rowHeight;
+        s.layout.draw(&painter, QPointF(0, 0), selections,
+                      QRectF(s.layoutX(from), top + 1, (to - from) / s.scale, rowHeight - 2));
+        painter.restore();
     }
     painter.restore();
 }
