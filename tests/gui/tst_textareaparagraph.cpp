@@ -62,6 +62,7 @@ private slots:
     void wrapsAtWordsWithinTheWidth();
     void stretchesCutAtBlanksAndAreFoundAgain();
     void rowsOfAWrappedParagraphWalkAndScroll();
+    void stretchesMeetWithoutWrapping();
     void hugeLineShownWhereTheCaretGoes();
     void editOfAParagraphLineIsShown();
 };
@@ -347,6 +348,36 @@ void TestTextAreaParagraph::rowsOfAWrappedParagraphWalkAndScroll()
     }
     QCOMPARE(expectedStart, 6 + paragraph.size());
     QVERIFY(paragraphRows > 100);
+}
+
+void TestTextAreaParagraph::stretchesMeetWithoutWrapping()
+{
+    // On one row, each stretch of a long line fills the columns up to the next one: the boxes
+    // of its characters reach from where it starts to where the next starts, with no gap.
+    QByteArray line;
+    for (int i = 0; line.size() < 30 * 1024; ++i)
+        line += QByteArray::number(i) + " \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD9\x85\xD8\xB1\xD8\xAD ";
+    const QByteArrayView view(line);
+    ParagraphLayout layout({ QFont(QStringLiteral("Menlo")), 8, 16, 12 }, 0);
+    QList<std::pair<double, double>> extents;
+    for (qint64 index = 0; index < 3; ++index) {
+        double left = 1e12;
+        double right = -1e12;
+        const qsizetype end = ParagraphLayout::stretchStart(view, index + 1);
+        for (qsizetype at = ParagraphLayout::stretchStart(view, index); at < end; ++at) {
+            if ((line.at(at) & 0xC0) == 0x80)
+                continue;
+            const auto [a, b] = layout.characterSpan(view, at);
+            left = qMin(left, a);
+            right = qMax(right, b);
+            QCOMPARE(layout.locate(view, at).row, qint64(0));
+        }
+        extents.push_back({ left, right });
+    }
+    QVERIFY(qAbs(extents[0].first) < 1);
+    QVERIFY2(qAbs(extents[0].second - extents[1].first) < 1,
+             qPrintable(QStringLiteral("%1 %2").arg(extents[0].second).arg(extents[1].first)));
+    QVERIFY(qAbs(extents[1].second - extents[2].first) < 1);
 }
 
 void TestTextAreaParagraph::hugeLineShownWhereTheCaretGoes()
