@@ -77,6 +77,12 @@ ParagraphLayout::~ParagraphLayout() = default;
 ParagraphLayout::ParagraphLayout(ParagraphLayout &&) noexcept = default;
 ParagraphLayout &ParagraphLayout::operator=(ParagraphLayout &&) noexcept = default;
 
+void ParagraphLayout::editedFrom(qsizetype byte)
+{
+    mGrid.editedFrom(byte);
+    mStretches.clear();
+}
+
 qsizetype ParagraphLayout::stretchStart(QByteArrayView line, qint64 index)
 {
     const qsizetype size = line.size();

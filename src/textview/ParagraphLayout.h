@@ -51,6 +51,10 @@ public:
     ParagraphLayout(ParagraphLayout &&) noexcept;
     ParagraphLayout &operator=(ParagraphLayout &&) noexcept;
 
+    // The line's bytes changed from `byte` on: its stretches are laid out again, and what the
+    // grid knows before that byte stays.
+    void editedFrom(qsizetype byte);
+
     // Where stretch `index` starts; the line's size when the line has no such stretch.
     static qsizetype stretchStart(QByteArrayView line, qint64 index);
     static qint64 stretchOf(QByteArrayView line, qsizetype byte);

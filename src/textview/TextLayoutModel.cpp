@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -164,18 +165,32 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
     }
     if (keep)
         mLongLines.emplace(first, kept);
-    std::erase_if(mParagraphs, [first](const auto &entry) { return entry.first >= first; });
+    // The edited line's kind and paragraph, as far as the edit leaves them known.
     const auto known = mNeedsParagraph.find(first);
-    const bool wasPlain = known != mNeedsParagraph.end() && !known->second;
+    const int kind = known == mNeedsParagraph.end() ? -1 : int(known->second);
+    std::optional<ParagraphLayout> paragraph;
+    if (auto it = mParagraphs.find(first); it != mParagraphs.end())
+        paragraph = std::move(it->second);
+    std::erase_if(mParagraphs, [first](const auto &entry) { return entry.first >= first; });
     std::erase_if(mNeedsParagraph, [first](const auto &entry) { return entry.first >= first; });
-    if (wasPlain && removed == 0 && first == last) {
-        // Text typed into a line on the grid: only the bytes around it can change its kind (a
-        // stray lead byte before it may now start a sequence), not the rest of a huge line.
+    if (kind >= 0 && removed == 0 && first == last) {
+        // Text typed into a line: only the bytes around it can change its kind (a stray lead
+        // byte before it may now start a sequence, or a sequence be cut in two), never the
+        // rest of a huge line.
+        const QByteArray &bytes = mDocument->bytes();
+        const qsizetype end = position + added;
+        const bool cut = end < bytes.size() && (static_cast<uchar>(bytes[end]) & 0xC0) == 0x80;
         const qsizetype from = qMax(start, position - 3);
-        const qsizetype to = qMin(lines.lineEnd(first), position + added + 3);
-        mNeedsParagraph.emplace(first,
-                                ComplexText::needsParagraph(QByteArrayView(
-                                    mDocument->bytes().constData() + from, to - from)));
+        const qsizetype to = qMin(lines.lineEnd(first), end + 3);
+        if (kind == 0 || !cut)
+            mNeedsParagraph.emplace(first,
+                                    kind == 1
+                                        || ComplexText::needsParagraph(QByteArrayView(
+                                            bytes.constData() + from, to - from)));
+    }
+    if (paragraph && isParagraph(first)) {
+        paragraph->editedFrom(position - start);
+        mParagraphs.emplace(first, std::move(*paragraph));
     }
     const size_t validBlocks = size_t(first / kBlockLines) + 1;
     if (mBlockRows.size() > validBlocks) {
