@@ -263,10 +263,10 @@ bool TextLayoutModel::rowExists(RowRef row)
         return false;
     if (row.row == 0)
         return true;
-    if (ParagraphLayout *paragraph = paragraphOf(row.line))
-        return paragraph->rowExists(lineText(row.line), row.row);
     if (!wrapping())
         return false;
+    if (ParagraphLayout *paragraph = paragraphOf(row.line))
+        return paragraph->rowExists(lineText(row.line), row.row);
     const QByteArrayView text = lineText(row.line);
     return layoutOf(row.line).rowStart(text, row.row) < text.size();
 }
