@@ -142,21 +142,40 @@ bool ComplexText::needsParagraph(QByteArrayView text)
     const __m128i ef = _mm_set1_epi8(char(0xEF));
     const __m128i f0 = _mm_set1_epi8(char(0xF0));
     const __m128i emoji = _mm_set1_epi8(char(0x9F));
-    for (; i + 17 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
+    // Whether the 16 bytes at `at` (and the one after them) hold such a character.
+    const auto found16 = [&](qsizetype at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at + 1));
         const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, low), high), v);
         const __m128i single = _mm_or_si128(_mm_cmpeq_epi8(v, ea), _mm_cmpeq_epi8(v, ef));
         const __m128i plane1
             = _mm_andnot_si128(_mm_cmpeq_epi8(after, emoji), _mm_cmpeq_epi8(v, f0));
         unsigned mask = unsigned(
             _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(inRange, single), plane1)));
-        while (mask != 0) {
-            const qsizetype at = i + __builtin_ctz(mask);
-            if (needsParagraphAt(data + at, size - at))
+        for (; mask != 0; mask &= mask - 1) {
+            const qsizetype lead = at + __builtin_ctz(mask);
+            if (needsParagraphAt(data + lead, size - lead))
                 return true;
-            mask &= mask - 1;
         }
+        return false;
+    };
+    while (i + 65 <= size) {
+        // ASCII, the usual case of a huge line, 64 bytes at a time at memory speed.
+        const auto *block = reinterpret_cast<const __m128i *>(data + i);
+        const __m128i any = _mm_or_si128(
+            _mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+            _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+        if (_mm_movemask_epi8(any) != 0) {
+            for (int k = 0; k < 4; ++k) {
+                if (found16(i + 16 * k))
+                    return true;
+            }
+        }
+        i += 64;
+    }
+    for (; i + 17 <= size; i += 16) {
+        if (found16(i))
+            return true;
     }
 #endif
     for (; i < size; ++i) {

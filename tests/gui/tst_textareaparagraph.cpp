@@ -101,8 +101,18 @@ void TestTextAreaParagraph::paragraphNeededFor_data()
     QTest::newRow("stray CJK lead before Arabic") << QByteArray("\xE6\xD9\x85") << true;
     QTest::newRow("Hebrew lead byte alone") << QByteArray("ab\xD7") << false;
     QTest::newRow("Hebrew lead, ASCII") << QByteArray("\xD7z") << false;
-    QTest::newRow("after 40 ASCII bytes")
-        << QByteArray(40, 'a').append("\xD8\xA8") << true;
+    // Wherever it stands against the blocks the bytes are read in.
+    for (const int before : { 40, 63, 64, 127, 130, 1000 }) {
+        QTest::addRow("Arabic after %d ASCII bytes", before)
+            << QByteArray(before, 'a').append("\xD8\xA8").append(QByteArray(before % 7, 'z'))
+            << true;
+        QTest::addRow("Cyrillic after %d ASCII bytes", before)
+            << QByteArray(before, 'a').append("\xD0\x96").append(QByteArray(70, 'z')) << false;
+    }
+    QTest::newRow("emoji before Hebrew, far in")
+        << QByteArray(100, ' ').append("\xF0\x9F\x98\x80\xD7\x90") << true;
+    QTest::newRow("plane-1 lead before an emoji's second byte")
+        << QByteArray(100, ' ').append("\xF0\x9F\x98\x80\xF0\x9F\x98\x80") << false;
 }
 
 void TestTextAreaParagraph::paragraphNeededFor()
