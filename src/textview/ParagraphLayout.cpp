@@ -63,7 +63,8 @@ struct ParagraphLayout::Stretch
     double layoutX(double lineX) const { return (lineX - x0) / scale; }
     QTextLine rowLine(qint64 row) const
     {
-        return layout.lineAt(std::clamp<int>(int(row), 0, layout.lineCount() - 1));
+        // Qt gives even an empty text one line.
+        return layout.lineAt(std::clamp<int>(int(row), 0, qMax(0, layout.lineCount() - 1)));
     }
 };
 

@@ -362,6 +362,18 @@ void TestTextAreaParagraph::rowsOfAWrappedParagraphWalkAndScroll()
 
 void TestTextAreaParagraph::stretchesMeetWithoutWrapping()
 {
+    // An empty line (a paragraph line emptied by an edit) still has its one row.
+    for (const qint64 width : { qint64(0), qint64(20) }) {
+        ParagraphLayout empty({ QFont(QStringLiteral("Menlo")), 8, 16, 12 }, width);
+        const QByteArrayView none;
+        QCOMPARE(empty.lastRow(none), qint64(0));
+        QCOMPARE(empty.locate(none, 0).row, qint64(0));
+        QCOMPARE(empty.hit(none, 0, 50.0), qsizetype(0));
+        QCOMPARE(empty.rowEnd(none, 0), qsizetype(0));
+        QCOMPARE(empty.step(none, 0, true), qsizetype(-1));
+        QVERIFY(empty.characterSpan(none, 0).second > empty.characterSpan(none, 0).first);
+    }
+
     // On one row, each stretch of a long line fills the columns up to the next one: the boxes
     // of its characters reach from where it starts to where the next starts, with no gap.
     QByteArray line;
