@@ -56,20 +56,8 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
     const QByteArrayView text = mLayout.lineText(row.ref.line);
     const qsizetype lineStart = mLayout.lineStart(row.ref.line);
     const bool onCaretRow = caret.line == row.ref.line && caret.row == row.ref.row;
-    if (ParagraphLayout *paragraph = mLayout.paragraphOf(row.ref.line)) {
-        // Laid out by Qt as a paragraph: order, shaping and selection are its layout's.
-        const double shift = mWrapping ? 0.0 : double(mLeftColumn) * mAdvance;
-        const bool selected = mFocused && mAnchor != mCaret;
-        painter.setPen(palette().color(QPalette::Text));
-        paragraph->draw(painter, text, row.ref.row, QPointF(-shift, top), shift,
-                        shift + viewport()->width(),
-                        selected ? qMin(mAnchor, mCaret) - lineStart : 0,
-                        selected ? qMax(mAnchor, mCaret) - lineStart : 0,
-                        TextRowPainter::selectionColour());
-        // Text being composed stands over the paragraph at the caret until it is committed.
-        if (mFocused && onCaretRow)
-            drawComposedAndCaret(painter, *this, mPreedit, QPointF(caret.x - shift, top),
-                                 mBaseline, mRowHeight, mCaretShown, true);
+    if (mLayout.isParagraph(row.ref.line)) {
+        paintParagraphRow(painter, row, index, onCaretRow ? &caret : nullptr);
         return;
     }
     LineLayout &layout = mLayout.layoutOf(row.ref.line);
@@ -116,6 +104,49 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
     drawComposedAndCaret(painter, *this, composing ? mPreedit : QString(),
                          QPointF(rowPainter.x(caret.column), top), mBaseline, mRowHeight,
                          mCaretShown, false);
+}
+
+void TextArea::paintParagraphRow(QPainter &painter, const ScreenRow &row, int index,
+                                 const TextLayoutModel::Place *caret)
+{
+    // Laid out by Qt as a paragraph: order, shaping and selection are its layout's.
+    const double top = double(index) * mRowHeight;
+    const qint64 left = mWrapping ? 0 : mLeftColumn;
+    const double shift = double(left) * mAdvance;
+    const TextRowPainter rowPainter(painter, { mAdvance, mRowHeight, mBaseline, left }, mBoxFont);
+    const qsizetype selStart = qMin(mAnchor, mCaret);
+    const qsizetype selEnd = qMax(mAnchor, mCaret);
+    const bool selected = mFocused && !mRectangular && selStart != selEnd;
+    if (mFocused && mRectangular) {
+        // A rectangle takes columns, whatever order the text runs in.
+        const TextLayoutModel::Place a = mLayout.place(mAnchor);
+        const TextLayoutModel::Place c = mLayout.place(mCaret);
+        if (row.ref.line >= qMin(a.line, c.line) && row.ref.line <= qMax(a.line, c.line))
+            rowPainter.fillColumns(qMin(a.column, c.column), qMax(a.column, c.column), top);
+    }
+    // A selected line end shows as one more cell beyond the line's last character.
+    const bool endSelected = selected && selStart <= row.lineEnd && selEnd > row.lineEnd
+        && mLayout.rowEndPosition(row.ref) >= row.lineEnd;
+    const double endX = endSelected ? mLayout.place(row.lineEnd).x - shift : 0.0;
+    // Fetched last: finding other lines' places may make the model lay out others instead.
+    ParagraphLayout *paragraph = mLayout.paragraphOf(row.ref.line);
+    if (!paragraph)
+        return;
+    const QByteArrayView text = mLayout.lineText(row.ref.line);
+    if (endSelected) {
+        const bool backwards = paragraph->rightToLeft(text, text.size());
+        painter.fillRect(QRectF(endX - (backwards ? mAdvance : 0.0), top, mAdvance, mRowHeight),
+                         TextRowPainter::selectionColour());
+    }
+    const qsizetype lineStart = mLayout.lineStart(row.ref.line);
+    painter.setPen(palette().color(QPalette::Text));
+    paragraph->draw(painter, text, row.ref.row, QPointF(-shift, top),
+                    shift, shift + viewport()->width(), selected ? selStart - lineStart : 0,
+                    selected ? selEnd - lineStart : 0, TextRowPainter::selectionColour());
+    // Text being composed stands over the paragraph at the caret until it is committed.
+    if (mFocused && caret)
+        drawComposedAndCaret(painter, *this, mPreedit, QPointF(caret->x - shift, top), mBaseline,
+                             mRowHeight, mCaretShown, true);
 }
 
 // ---- caret blinking, focus ----

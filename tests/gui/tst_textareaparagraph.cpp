@@ -59,6 +59,7 @@ private slots:
     void caretAndHitTestAsInPlainTextEdit_data();
     void caretAndHitTestAsInPlainTextEdit();
     void characterBoxesFollowTheLayout();
+    void selectionDrawnBehindTheParagraph();
     void wrapsAtWordsWithinTheWidth();
     void stretchesCutAtBlanksAndAreFoundAgain();
     void rowsOfAWrappedParagraphWalkAndScroll();
@@ -240,6 +241,26 @@ void TestTextAreaParagraph::characterBoxesFollowTheLayout()
     for (QChar letter : arabic)
         alone += metrics.horizontalAdvance(QString(letter) + QChar(0x200C)); // no joining
     QVERIFY2(joined < alone, qPrintable(QStringLiteral("%1 vs %2").arg(joined).arg(alone)));
+}
+
+void TestTextAreaParagraph::selectionDrawnBehindTheParagraph()
+{
+    // The selected letters of a right-to-left word, and the selected line end after the line,
+    // are drawn on the selection's colour; the letters left out are not.
+    const QString text = QStringLiteral("abc שלום");
+    const auto area = focusedArea((text + QStringLiteral("\nnext")).toUtf8(), QSize(300, 100));
+    const qsizetype lineEnd = text.toUtf8().size();
+    area->setSelection(byteOffset(text, 5), lineEnd + 1); // "לום" and the line end
+    const QImage image = area->viewport()->grab().toImage();
+    const QColor selection(173, 214, 255);
+    const auto shade = [&](int x) { return image.pixelColor(x, 1); }; // above every glyph
+    const QRect kept = area->characterRect(byteOffset(text, 4)); // "ש", not selected
+    const QRect taken = area->characterRect(byteOffset(text, 6)); // "ל"
+    QCOMPARE(shade(taken.center().x()), selection);
+    QVERIFY(shade(kept.center().x()) != selection);
+    QVERIFY(shade(area->characterRect(1).center().x()) != selection);
+    const QRect end = area->characterRect(lineEnd);
+    QCOMPARE(shade(end.left() + end.width() / 2), selection);
 }
 
 void TestTextAreaParagraph::wrapsAtWordsWithinTheWidth()
