@@ -19,27 +19,69 @@ constexpr char32_t kTableEnd = 0x1F000;
 bool joinsOrReorders(QChar::Script script)
 {
     static constexpr std::array scripts {
-        QChar::Script_Arabic,       QChar::Script_Syriac,         QChar::Script_Thaana,
-        QChar::Script_Nko,          QChar::Script_Mongolian,      QChar::Script_Devanagari,
-        QChar::Script_Bengali,      QChar::Script_Gurmukhi,       QChar::Script_Gujarati,
-        QChar::Script_Oriya,        QChar::Script_Tamil,          QChar::Script_Telugu,
-        QChar::Script_Kannada,      QChar::Script_Malayalam,      QChar::Script_Sinhala,
-        QChar::Script_Thai,         QChar::Script_Lao,            QChar::Script_Tibetan,
-        QChar::Script_Myanmar,      QChar::Script_Khmer,          QChar::Script_Limbu,
-        QChar::Script_Buginese,     QChar::Script_NewTaiLue,      QChar::Script_SylotiNagri,
-        QChar::Script_Balinese,     QChar::Script_PhagsPa,        QChar::Script_Sundanese,
-        QChar::Script_Lepcha,       QChar::Script_Saurashtra,     QChar::Script_Rejang,
-        QChar::Script_Cham,         QChar::Script_TaiTham,        QChar::Script_TaiViet,
-        QChar::Script_Javanese,     QChar::Script_MeeteiMayek,    QChar::Script_Kaithi,
-        QChar::Script_Batak,        QChar::Script_Brahmi,         QChar::Script_Chakma,
-        QChar::Script_Sharada,      QChar::Script_Takri,          QChar::Script_Grantha,
-        QChar::Script_Khojki,       QChar::Script_Mahajani,       QChar::Script_Modi,
-        QChar::Script_Siddham,      QChar::Script_Khudawadi,      QChar::Script_Tirhuta,
-        QChar::Script_Ahom,         QChar::Script_Bhaiksuki,      QChar::Script_Marchen,
-        QChar::Script_Newa,         QChar::Script_MasaramGondi,   QChar::Script_Soyombo,
-        QChar::Script_ZanabazarSquare, QChar::Script_Dogra,       QChar::Script_GunjalaGondi,
-        QChar::Script_Makasar,      QChar::Script_Nandinagari,    QChar::Script_DivesAkuru,
-        QChar::Script_Tagalog,      QChar::Script_Hanunoo,        QChar::Script_Buhid,
+        QChar::Script_Arabic,
+        QChar::Script_Syriac,
+        QChar::Script_Thaana,
+        QChar::Script_Nko,
+        QChar::Script_Mongolian,
+        QChar::Script_Devanagari,
+        QChar::Script_Bengali,
+        QChar::Script_Gurmukhi,
+        QChar::Script_Gujarati,
+        QChar::Script_Oriya,
+        QChar::Script_Tamil,
+        QChar::Script_Telugu,
+        QChar::Script_Kannada,
+        QChar::Script_Malayalam,
+        QChar::Script_Sinhala,
+        QChar::Script_Thai,
+        QChar::Script_Lao,
+        QChar::Script_Tibetan,
+        QChar::Script_Myanmar,
+        QChar::Script_Khmer,
+        QChar::Script_Limbu,
+        QChar::Script_Buginese,
+        QChar::Script_NewTaiLue,
+        QChar::Script_SylotiNagri,
+        QChar::Script_Balinese,
+        QChar::Script_PhagsPa,
+        QChar::Script_Sundanese,
+        QChar::Script_Lepcha,
+        QChar::Script_Saurashtra,
+        QChar::Script_Rejang,
+        QChar::Script_Cham,
+        QChar::Script_TaiTham,
+        QChar::Script_TaiViet,
+        QChar::Script_Javanese,
+        QChar::Script_MeeteiMayek,
+        QChar::Script_Kaithi,
+        QChar::Script_Batak,
+        QChar::Script_Brahmi,
+        QChar::Script_Chakma,
+        QChar::Script_Sharada,
+        QChar::Script_Takri,
+        QChar::Script_Grantha,
+        QChar::Script_Khojki,
+        QChar::Script_Mahajani,
+        QChar::Script_Modi,
+        QChar::Script_Siddham,
+        QChar::Script_Khudawadi,
+        QChar::Script_Tirhuta,
+        QChar::Script_Ahom,
+        QChar::Script_Bhaiksuki,
+        QChar::Script_Marchen,
+        QChar::Script_Newa,
+        QChar::Script_MasaramGondi,
+        QChar::Script_Soyombo,
+        QChar::Script_ZanabazarSquare,
+        QChar::Script_Dogra,
+        QChar::Script_GunjalaGondi,
+        QChar::Script_Makasar,
+        QChar::Script_Nandinagari,
+        QChar::Script_DivesAkuru,
+        QChar::Script_Tagalog,
+        QChar::Script_Hanunoo,
+        QChar::Script_Buhid,
         QChar::Script_Tagbanwa,
     };
     return std::find(scripts.begin(), scripts.end(), script) != scripts.end();
@@ -150,8 +192,8 @@ bool ComplexText::needsParagraph(QByteArrayView text)
         const __m128i single = _mm_or_si128(_mm_cmpeq_epi8(v, ea), _mm_cmpeq_epi8(v, ef));
         const __m128i plane1
             = _mm_andnot_si128(_mm_cmpeq_epi8(after, emoji), _mm_cmpeq_epi8(v, f0));
-        unsigned mask = unsigned(
-            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(inRange, single), plane1)));
+        unsigned mask
+            = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(inRange, single), plane1)));
         for (; mask != 0; mask &= mask - 1) {
             const qsizetype lead = at + __builtin_ctz(mask);
             if (needsParagraphAt(data + lead, size - lead))
@@ -162,9 +204,9 @@ bool ComplexText::needsParagraph(QByteArrayView text)
     while (i + 65 <= size) {
         // ASCII, the usual case of a huge line, 64 bytes at a time at memory speed.
         const auto *block = reinterpret_cast<const __m128i *>(data + i);
-        const __m128i any = _mm_or_si128(
-            _mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
-            _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+        const __m128i any
+            = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+                           _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
         if (_mm_movemask_epi8(any) != 0) {
             for (int k = 0; k < 4; ++k) {
                 if (found16(i + 16 * k))

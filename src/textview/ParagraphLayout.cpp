@@ -52,8 +52,7 @@ struct ParagraphLayout::Stretch
 
     int unitOf(qsizetype byte) const
     {
-        return int(std::lower_bound(unitBytes.begin(), unitBytes.end(), byte)
-                   - unitBytes.begin());
+        return int(std::lower_bound(unitBytes.begin(), unitBytes.end(), byte) - unitBytes.begin());
     }
     qsizetype byteOf(int unit) const
     {
@@ -136,8 +135,8 @@ ParagraphLayout::Stretch &ParagraphLayout::stretch(QByteArrayView line, qint64 i
     for (size_t i = 0; i < mStretches.size(); ++i) {
         if (mStretches[i]->index == index) {
             if (i + 1 != mStretches.size()) // the newest last
-                std::rotate(mStretches.begin() + qsizetype(i), mStretches.begin() + qsizetype(i) + 1,
-                            mStretches.end());
+                std::rotate(mStretches.begin() + qsizetype(i),
+                            mStretches.begin() + qsizetype(i) + 1, mStretches.end());
             return *mStretches.back();
         }
     }
@@ -318,7 +317,8 @@ qsizetype ParagraphLayout::step(QByteArrayView line, qsizetype byte, bool forwar
 {
     const Stretch &s = stretch(line, stretchOf(line, byte));
     const int unit = s.unitOf(byte);
-    const int to = forward ? s.layout.nextCursorPosition(unit) : s.layout.previousCursorPosition(unit);
+    const int to
+        = forward ? s.layout.nextCursorPosition(unit) : s.layout.previousCursorPosition(unit);
     return to == unit ? -1 : s.byteOf(to);
 }
 
@@ -390,9 +390,8 @@ qint64 ParagraphLayout::rowAtEstimate(QByteArrayView line, qint64 rows)
         return 0;
     // The stretch whose bytes the count reaches, then the row that count stands for in it
     // (the inverse of the share above).
-    const qint64 index
-        = stretchOf(line, qsizetype(qMin<qint64>(qMax<qint64>(0, rows) * mWrapColumns,
-                                                  line.size())));
+    const qint64 index = stretchOf(
+        line, qsizetype(qMin<qint64>(qMax<qint64>(0, rows) * mWrapColumns, line.size())));
     const qint64 span = estimateSpan(line, index);
     const qint64 into = std::clamp<qint64>(rows - estimateBefore(line, index), 0, span - 1);
     const qint64 count = rowsIn(line, index);

@@ -140,8 +140,8 @@ void TextArea::paintParagraphRow(QPainter &painter, const ScreenRow &row, int in
     }
     const qsizetype lineStart = mLayout.lineStart(row.ref.line);
     painter.setPen(palette().color(QPalette::Text));
-    paragraph->draw(painter, text, row.ref.row, QPointF(-shift, top),
-                    shift, shift + viewport()->width(), selected ? selStart - lineStart : 0,
+    paragraph->draw(painter, text, row.ref.row, QPointF(-shift, top), shift,
+                    shift + viewport()->width(), selected ? selStart - lineStart : 0,
                     selected ? selEnd - lineStart : 0, TextRowPainter::selectionColour());
     // Text being composed stands over the paragraph at the caret until it is committed.
     if (mFocused && caret)

@@ -198,10 +198,9 @@ const std::vector<TextArea::ScreenRow> &TextArea::screenRows() const
             row.end = mLayout.rowEndPosition(ref);
         } else if (paragraph) {
             // A paragraph's bytes are not in the order of their columns: the stretches shown.
-            const auto [from, to]
-                = paragraph->shownBytes(mLayout.lineText(ref.line), ref.row,
-                                        double(mLeftColumn) * mAdvance,
-                                        double(mLeftColumn + columns) * mAdvance);
+            const auto [from, to] = paragraph->shownBytes(mLayout.lineText(ref.line), ref.row,
+                                                          double(mLeftColumn) * mAdvance,
+                                                          double(mLeftColumn + columns) * mAdvance);
             row.start = mLayout.lineStart(ref.line) + from;
             row.end = mLayout.lineStart(ref.line) + to;
         } else {
@@ -254,8 +253,8 @@ QRect TextArea::characterRect(qsizetype position) const
         const auto [left, right]
             = paragraph->characterSpan(mLayout.lineText(place.line), position - start);
         const double shift = mWrapping ? 0.0 : double(mLeftColumn) * mAdvance;
-        const QRect rect(qRound(left - shift), index * mRowHeight,
-                         qMax(1, qRound(right - left)), mRowHeight);
+        const QRect rect(qRound(left - shift), index * mRowHeight, qMax(1, qRound(right - left)),
+                         mRowHeight);
         return rect.intersects(viewport()->rect()) ? rect : QRect();
     }
     const LineIndex &lines = mDocument->lines();

@@ -185,8 +185,8 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
         if (kind == 0 || !cut)
             mNeedsParagraph.emplace(first,
                                     kind == 1
-                                        || ComplexText::needsParagraph(QByteArrayView(
-                                            bytes.constData() + from, to - from)));
+                                        || ComplexText::needsParagraph(
+                                            QByteArrayView(bytes.constData() + from, to - from)));
     }
     if (paragraph && isParagraph(first)) {
         paragraph->editedFrom(position - start);
@@ -325,7 +325,8 @@ TextLayoutModel::Place TextLayoutModel::place(qsizetype position)
     const qsizetype start = lineStart(line);
     const QByteArrayView text = lineText(line);
     if (ParagraphLayout *paragraph = paragraphOf(line)) {
-        const ParagraphLayout::Place p = paragraph->locate(text, qMin(position - start, text.size()));
+        const ParagraphLayout::Place p
+            = paragraph->locate(text, qMin(position - start, text.size()));
         return { line, p.row, qint64(std::floor(p.x / mMetrics.advance)), p.x };
     }
     const LineLayout::State s = layoutOf(line).locate(text, qMin(position - start, text.size()));

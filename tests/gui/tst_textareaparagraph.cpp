@@ -191,7 +191,8 @@ void TestTextAreaParagraph::caretAndHitTestAsInPlainTextEdit()
         cursor.setPosition(int(stop));
         reference->setTextCursor(cursor);
         area->setSelection(byteOffset(text, stop), byteOffset(text, stop));
-        const QRect caret = static_cast<QWidget *>(area.get())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QRect caret
+            = static_cast<QWidget *>(area.get())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         QVERIFY2(qAbs(caret.x() - (reference->cursorRect().x() - margin)) <= 1,
                  qPrintable(QStringLiteral("caret at %1: x %2, want %3")
                                 .arg(stop)
@@ -253,7 +254,9 @@ void TestTextAreaParagraph::selectionDrawnBehindTheParagraph()
     area->setSelection(byteOffset(text, 5), lineEnd + 1); // "לום" and the line end
     const QImage image = area->viewport()->grab().toImage();
     const QColor selection(173, 214, 255);
-    const auto shade = [&](int x) { return image.pixelColor(x, 1); }; // above every glyph
+    const auto shade = [&](int x) {
+        return image.pixelColor(x, 1);
+    }; // above every glyph
     const QRect kept = area->characterRect(byteOffset(text, 4)); // "ש", not selected
     const QRect taken = area->characterRect(byteOffset(text, 6)); // "ל"
     QCOMPARE(shade(taken.center().x()), selection);
@@ -399,7 +402,8 @@ void TestTextAreaParagraph::stretchesMeetWithoutWrapping()
     // of its characters reach from where it starts to where the next starts, with no gap.
     QByteArray line;
     for (int i = 0; line.size() < 30 * 1024; ++i)
-        line += QByteArray::number(i) + " \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD9\x85\xD8\xB1\xD8\xAD ";
+        line += QByteArray::number(i)
+            + " \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD9\x85\xD8\xB1\xD8\xAD ";
     const QByteArrayView view(line);
     ParagraphLayout layout({ QFont(QStringLiteral("Menlo")), 8, 16, 12 }, 0);
     QList<std::pair<double, double>> extents;
@@ -437,7 +441,8 @@ void TestTextAreaParagraph::hugeLineShownWhereTheCaretGoes()
         area->setWrapping(wrapping);
         QTest::keyClick(area.get(), Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(area->caretPosition(), line.size());
-        const QRect caret = static_cast<QWidget *>(area.get())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QRect caret
+            = static_cast<QWidget *>(area.get())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         QVERIFY(area->rect().contains(caret.center()));
         area->grab(); // paints the rows around the caret
         // "end" reads left to right at the end of a right-to-left paragraph: its "e" is hit.
