@@ -66,21 +66,15 @@ QByteArray base64Lines(qint64 size)
     return text;
 }
 
-// UTF-8 text of Cyrillic, Greek, CJK and emoji with blanks between words, about `size`
-// bytes, without a line end.
-QByteArray nonAsciiLine(qint64 size)
+// Words drawn at random from `words` (each ending in a blank), about `size` bytes, without a
+// line end.
+QByteArray lineOfWords(const std::vector<QByteArray> &words, qint64 size, quint32 seed)
 {
-    const QByteArray words[] = {
-        QByteArray("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "),
-        QByteArray("\xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5 "),
-        QByteArray("\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C "),
-        QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD "),
-    };
     QByteArray text;
     text.reserve(size + 32);
-    QRandomGenerator generator(32);
+    QRandomGenerator generator(seed);
     while (text.size() < size)
-        text += words[generator.bounded(4)];
+        text += words[generator.bounded(quint32(words.size()))];
     return text;
 }
 
@@ -102,6 +96,26 @@ QByteArray wordsLine(qint64 size)
             out[at++] = ' ';
     }
     return text;
+}
+
+// UTF-8 text of Cyrillic, Greek, CJK and emoji.
+QByteArray nonAsciiLine(qint64 size)
+{
+    return lineOfWords({ QByteArray("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "),
+                         QByteArray("\xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5 "),
+                         QByteArray("\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C "),
+                         QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD ") },
+                       size, 32);
+}
+
+// Hebrew and Arabic: one right-to-left paragraph that Qt lays out.
+QByteArray rightToLeftLine(qint64 size)
+{
+    return lineOfWords({ QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "),
+                         QByteArray("\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D "),
+                         QByteArray("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "),
+                         QByteArray("\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85 ") },
+                       size, 33);
 }
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
@@ -370,10 +384,13 @@ int main(int argc, char *argv[])
     report("URL 4 MB shown", url4, pass4, 3);
 
     // One line of 128 MB, and one of 32 MB of scripts other than Latin, with no line end.
-    std::vector<double> hex64, foreign;
+    std::vector<double> hex64, foreign, rightToLeft;
     const QByteArray nonAscii = nonAsciiLine(32 * MiB);
     const QString nonAsciiPath = writeFile(dir, QStringLiteral("non-ascii.txt"), nonAscii);
     const double passForeign = passSeconds(nonAscii);
+    const QByteArray rtl = rightToLeftLine(32 * MiB);
+    const QString rtlPath = writeFile(dir, QStringLiteral("right-to-left.txt"), rtl);
+    const double passRtl = passSeconds(rtl);
     for (int run = 0; run < kRuns; ++run) {
         window.LoadFile(binary64Path);
         settle();
@@ -396,9 +413,20 @@ int main(int argc, char *argv[])
         check(window.RawData()->size() == nonAscii.size(), "non-ASCII line shown");
         window.ToolBar_WrapText(false);
         settle();
+
+        rightToLeft.push_back(seconds([&] {
+            window.LoadFile(rtlPath);
+            settle();
+            window.ToolBar_WrapText(true);
+            settle();
+        }));
+        check(window.RawData()->size() == rtl.size(), "right-to-left line shown");
+        window.ToolBar_WrapText(false);
+        settle();
     }
     report("hex 64 MB shown and wrapped", hex64, pass64, 3);
     report("non-ASCII 32 MB line shown and wrapped", foreign, passForeign, 5);
+    report("right-to-left 32 MB line shown and wrapped", rightToLeft, passRtl, 5);
 
     // Typing costs the same whatever the size of the text.
     const QString smallTextPath

@@ -72,6 +72,8 @@ void TextArea::applyFont(const QFont &font)
         mAdvance = 8;
     mRowHeight = qMax(1, qRound(1.1 * metrics.lineSpacing()));
     mBaseline = (mRowHeight - metrics.lineSpacing()) / 2.0 + metrics.ascent();
+    // Paragraphs are laid out in the font the text is drawn in.
+    mLayout.setMetrics({ this->font(), mAdvance, mRowHeight, mBaseline });
     mBoxFont = font;
     mBoxFont.setPixelSize(qMax(6, qRound(QFontInfo(font).pixelSize() * 0.6)));
     verticalScrollBar()->setSingleStep(1);
@@ -203,6 +205,7 @@ void TextArea::takeDocumentFrom(TextArea *source)
     TextDocument *old = mDocument;
     TextDocument *moved = source->mDocument;
     LineLengths lengths = source->mLayout.lineLengths();
+    TextLayoutModel::LineKinds kinds = source->mLayout.knownLineKinds();
     source->attachDocument(new TextDocument(source));
     source->mTop = {};
     source->mLeftColumn = 0;
@@ -210,6 +213,7 @@ void TextArea::takeDocumentFrom(TextArea *source)
     source->updateScrollBars();
     attachDocument(moved);
     mLayout.setLineLengths(std::move(lengths));
+    mLayout.setKnownLineKinds(std::move(kinds));
     delete old;
     // As with a text set from code, the area shows the text from its start.
     mTop = {};

@@ -193,6 +193,9 @@ private:
     void autoScrollStep();
     void paintRow(QPainter &painter, const ScreenRow &row, int index,
                   const TextLayoutModel::Place &caret);
+    // A row of a line laid out as a paragraph; `caret` when the caret stands on it.
+    void paintParagraphRow(QPainter &painter, const ScreenRow &row, int index,
+                           const TextLayoutModel::Place *caret);
 
     QString surroundingText(qsizetype &windowStart) const;
     QString droppedPath(const QMimeData *data) const;

@@ -188,6 +188,15 @@ void TextArea::keyPressEvent(QKeyEvent *event)
     const auto key = [event](QKeySequence::StandardKey k) {
         return event->matches(k);
     };
+    // Left and Right: by the paragraph's caret stops and direction on a line laid out as one,
+    // else by characters.
+    const auto step = [this](bool right) {
+        const qsizetype paragraphStep = mLayout.horizontalStep(mCaret, right);
+        if (paragraphStep >= 0)
+            return paragraphStep;
+        return right ? TextNavigation::nextCluster(mDocument->bytes(), mCaret)
+                     : TextNavigation::previousCluster(mDocument->bytes(), mCaret);
+    };
     const QKeyCombination combination = event->keyCombination();
     const bool alt = event->modifiers() & Qt::AltModifier;
     const qsizetype anchorBefore = mAnchor;
@@ -228,13 +237,13 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         if (!select && hasSelectedText())
             moveCaret(qMax(mAnchor, mCaret), false);
         else
-            moveCaret(TextNavigation::nextCluster(mDocument->bytes(), mCaret), select);
+            moveCaret(step(true), select);
     } else if (key(QKeySequence::MoveToPreviousChar) || key(QKeySequence::SelectPreviousChar)) {
         const bool select = key(QKeySequence::SelectPreviousChar);
         if (!select && hasSelectedText())
             moveCaret(qMin(mAnchor, mCaret), false);
         else
-            moveCaret(TextNavigation::previousCluster(mDocument->bytes(), mCaret), select);
+            moveCaret(step(false), select);
     } else if (key(QKeySequence::MoveToNextWord) || key(QKeySequence::SelectNextWord)) {
         moveCaret(TextNavigation::nextWord(mDocument->bytes(), mCaret),
                   key(QKeySequence::SelectNextWord));

@@ -9,6 +9,33 @@
 #include <QPainter>
 #include <QStyleHints>
 
+namespace {
+
+// Draws the text being composed (none: `composed` is empty) at `x` on the row at `top`, on the
+// paper colour where it stands over text, then the caret after it.
+void drawComposedAndCaret(QPainter &painter, const QWidget &area, const QString &composed,
+                          QPointF at, double baseline, int rowHeight, bool caretShown, bool cover)
+{
+    double x = at.x();
+    if (!composed.isEmpty()) {
+        QFont underlined = area.font();
+        underlined.setUnderline(true);
+        const double width = QFontMetricsF(area.font()).horizontalAdvance(composed);
+        painter.save();
+        if (cover)
+            painter.fillRect(QRectF(x, at.y(), width, rowHeight),
+                             area.palette().color(QPalette::Base));
+        painter.setFont(underlined);
+        painter.drawText(QPointF(x, at.y() + baseline), composed);
+        painter.restore();
+        x += width;
+    }
+    if (caretShown)
+        painter.fillRect(QRectF(x, at.y(), 1, rowHeight), area.palette().color(QPalette::Text));
+}
+
+} // namespace
+
 // ---- painting ----
 
 void TextArea::paintEvent(QPaintEvent *event)
@@ -28,6 +55,11 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
     const double top = double(index) * mRowHeight;
     const QByteArrayView text = mLayout.lineText(row.ref.line);
     const qsizetype lineStart = mLayout.lineStart(row.ref.line);
+    const bool onCaretRow = caret.line == row.ref.line && caret.row == row.ref.row;
+    if (mLayout.isParagraph(row.ref.line)) {
+        paintParagraphRow(painter, row, index, onCaretRow ? &caret : nullptr);
+        return;
+    }
     LineLayout &layout = mLayout.layoutOf(row.ref.line);
     const qint64 left = mWrapping ? 0 : mLeftColumn;
     const qint64 until = mWrapping ? LineLayout::kNoWrap : left + visibleColumnCount() + 1;
@@ -62,7 +94,6 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
 
     // Text being composed by an input method goes in at the caret: the rest of the row moves
     // right to make room for it.
-    const bool onCaretRow = caret.line == row.ref.line && caret.row == row.ref.row;
     const bool composing = focused && !mPreedit.isEmpty() && onCaretRow;
     const double composedWidth
         = composing ? QFontMetricsF(font()).horizontalAdvance(mPreedit) : 0.0;
@@ -72,18 +103,52 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
     // The caret, after the text being composed.
     if (!focused || !onCaretRow)
         return;
-    double x = rowPainter.x(caret.column);
-    if (composing) {
-        QFont underlined = font();
-        underlined.setUnderline(true);
-        painter.save();
-        painter.setFont(underlined);
-        painter.drawText(QPointF(x, top + mBaseline), mPreedit);
-        painter.restore();
-        x += composedWidth;
+    drawComposedAndCaret(painter, *this, composing ? mPreedit : QString(),
+                         QPointF(rowPainter.x(caret.column), top), mBaseline, mRowHeight,
+                         mCaretShown, false);
+}
+
+void TextArea::paintParagraphRow(QPainter &painter, const ScreenRow &row, int index,
+                                 const TextLayoutModel::Place *caret)
+{
+    // Laid out by Qt as a paragraph: order, shaping and selection are its layout's.
+    const double top = double(index) * mRowHeight;
+    const qint64 left = mWrapping ? 0 : mLeftColumn;
+    const double shift = double(left) * mAdvance;
+    const TextRowPainter rowPainter(painter, { mAdvance, mRowHeight, mBaseline, left }, mBoxFont);
+    const qsizetype selStart = qMin(mAnchor, mCaret);
+    const qsizetype selEnd = qMax(mAnchor, mCaret);
+    const bool selected = mFocused && !mRectangular && selStart != selEnd;
+    if (mFocused && mRectangular) {
+        // A rectangle takes columns, whatever order the text runs in.
+        const TextLayoutModel::Place a = mLayout.place(mAnchor);
+        const TextLayoutModel::Place c = mLayout.place(mCaret);
+        if (row.ref.line >= qMin(a.line, c.line) && row.ref.line <= qMax(a.line, c.line))
+            rowPainter.fillColumns(qMin(a.column, c.column), qMax(a.column, c.column), top);
     }
-    if (mCaretShown)
-        painter.fillRect(QRectF(x, top, 1, mRowHeight), palette().color(QPalette::Text));
+    // A selected line end shows as one more cell beyond the line's last character.
+    const bool endSelected = selected && selStart <= row.lineEnd && selEnd > row.lineEnd
+        && mLayout.rowEndPosition(row.ref) >= row.lineEnd;
+    const double endX = endSelected ? mLayout.place(row.lineEnd).x - shift : 0.0;
+    // Fetched last: finding other lines' places may make the model lay out others instead.
+    ParagraphLayout *paragraph = mLayout.paragraphOf(row.ref.line);
+    if (!paragraph)
+        return;
+    const QByteArrayView text = mLayout.lineText(row.ref.line);
+    if (endSelected) {
+        const bool backwards = paragraph->rightToLeft(text, text.size());
+        painter.fillRect(QRectF(endX - (backwards ? mAdvance : 0.0), top, mAdvance, mRowHeight),
+                         TextRowPainter::selectionColour());
+    }
+    const qsizetype lineStart = mLayout.lineStart(row.ref.line);
+    painter.setPen(palette().color(QPalette::Text));
+    paragraph->draw(painter, text, row.ref.row, QPointF(-shift, top), shift,
+                    shift + viewport()->width(), selected ? selStart - lineStart : 0,
+                    selected ? selEnd - lineStart : 0, TextRowPainter::selectionColour());
+    // Text being composed stands over the paragraph at the caret until it is committed.
+    if (mFocused && caret)
+        drawComposedAndCaret(painter, *this, mPreedit, QPointF(caret->x - shift, top), mBaseline,
+                             mRowHeight, mCaretShown, true);
 }
 
 // ---- caret blinking, focus ----

@@ -107,7 +107,7 @@ void TextArea::updateScrollBars()
     QScrollBar *vertical = verticalScrollBar();
     const int rows = visibleRowCount();
     const qint64 total = mLayout.estimatedTotalRows();
-    const qint64 top = mLayout.estimatedRowsBefore(mTop.line) + mTop.row;
+    const qint64 top = mLayout.estimatedRowsBefore(mTop);
     const qint64 maximum = qMax<qint64>(0, total - rows);
     vertical->setRange(0, int(qMin<qint64>(INT_MAX, qMax(maximum, top))));
     vertical->setPageStep(rows);
@@ -193,9 +193,17 @@ const std::vector<TextArea::ScreenRow> &TextArea::screenRows() const
         ScreenRow row;
         row.ref = ref;
         row.lineEnd = lines.lineEnd(ref.line);
+        ParagraphLayout *paragraph = mWrapping ? nullptr : mLayout.paragraphOf(ref.line);
         if (mWrapping) {
             row.start = mLayout.rowStartPosition(ref);
             row.end = mLayout.rowEndPosition(ref);
+        } else if (paragraph) {
+            // A paragraph's bytes are not in the order of their columns: the stretches shown.
+            const auto [from, to] = paragraph->shownBytes(mLayout.lineText(ref.line), ref.row,
+                                                          double(mLeftColumn) * mAdvance,
+                                                          double(mLeftColumn + columns) * mAdvance);
+            row.start = mLayout.lineStart(ref.line) + from;
+            row.end = mLayout.lineStart(ref.line) + to;
         } else {
             row.start = mLayout.positionAt(ref, double(mLeftColumn));
             row.end = mLayout.positionAt(ref, double(mLeftColumn + columns));
@@ -228,9 +236,8 @@ QPointF TextArea::gridPoint(qint64 column, int screenRow) const
 QRect TextArea::caretRect() const
 {
     const int index = screenRowOf(mCaret);
-    const qint64 column = mLayout.place(mCaret).column;
-    const QPointF at = gridPoint(column, qMax(0, index));
-    return QRect(qRound(at.x()), qRound(at.y()), 1, mRowHeight);
+    const double x = mLayout.place(mCaret).x - (mWrapping ? 0.0 : double(mLeftColumn) * mAdvance);
+    return QRect(qRound(x), qMax(0, index) * mRowHeight, 1, mRowHeight);
 }
 
 QRect TextArea::characterRect(qsizetype position) const
@@ -241,6 +248,16 @@ QRect TextArea::characterRect(qsizetype position) const
     if (index < 0)
         return {};
     const TextLayoutModel::Place place = mLayout.place(position);
+    if (ParagraphLayout *paragraph = mLayout.paragraphOf(place.line)) {
+        // The edges Qt's layout gives the character, whichever way its text runs.
+        const qsizetype start = mLayout.lineStart(place.line);
+        const auto [left, right]
+            = paragraph->characterSpan(mLayout.lineText(place.line), position - start);
+        const double shift = mWrapping ? 0.0 : double(mLeftColumn) * mAdvance;
+        const QRect rect(qRound(left - shift), index * mRowHeight, qMax(1, qRound(right - left)),
+                         mRowHeight);
+        return rect.intersects(viewport()->rect()) ? rect : QRect();
+    }
     const LineIndex &lines = mDocument->lines();
     const qsizetype lineEnd = lines.lineEnd(place.line);
     qint64 cells = 1;

@@ -1,8 +1,12 @@
 #include "TextLayoutModel.h"
 
+#include "ComplexText.h"
 #include "TextDocument.h"
+#include "TextNavigation.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -10,6 +14,10 @@
 #endif
 
 namespace {
+
+// Paragraph layouts kept (the lines on screen), and lines whose kind is remembered.
+constexpr size_t kKeptParagraphs = 256;
+constexpr size_t kRememberedLines = 64 * 1024;
 
 // Where the line that starts at `from` ends (its first "\n" or "\r"), or `size`. Vectorised:
 // the whole-text questions (longest line, rows of many lines) run at memory speed.
@@ -49,8 +57,61 @@ qsizetype afterTerminator(const char *data, qsizetype end, qsizetype size)
 void TextLayoutModel::setDocument(const TextDocument *document)
 {
     mDocument = document;
+    mNeedsParagraph.clear();
     forgetLayouts();
     mLengths.forget();
+}
+
+void TextLayoutModel::setMetrics(const ParagraphLayout::Metrics &metrics)
+{
+    mMetrics = metrics;
+    mParagraphs.clear();
+}
+
+bool TextLayoutModel::isParagraph(qsizetype line)
+{
+    if (!mDocument)
+        return false;
+    const auto known = mNeedsParagraph.find(line);
+    if (known != mNeedsParagraph.end())
+        return known->second;
+    if (mNeedsParagraph.size() >= kRememberedLines)
+        mNeedsParagraph.clear();
+    const bool needs = ComplexText::needsParagraph(lineText(line));
+    mNeedsParagraph.emplace(line, needs);
+    return needs;
+}
+
+ParagraphLayout *TextLayoutModel::paragraphOf(qsizetype line)
+{
+    if (!isParagraph(line))
+        return nullptr;
+    auto it = mParagraphs.find(line);
+    if (it != mParagraphs.end())
+        return &it->second;
+    if (mParagraphs.size() >= kKeptParagraphs)
+        mParagraphs.clear();
+    return &mParagraphs.emplace(line, ParagraphLayout(mMetrics, mWrapColumns)).first->second;
+}
+
+qsizetype TextLayoutModel::horizontalStep(qsizetype position, bool right)
+{
+    if (!mDocument)
+        return -1;
+    position = std::clamp<qsizetype>(position, 0, mDocument->size());
+    const qsizetype line = mDocument->lines().lineOf(position);
+    ParagraphLayout *paragraph = paragraphOf(line);
+    if (!paragraph)
+        return -1;
+    const QByteArrayView text = lineText(line);
+    const qsizetype at = qMin(position - lineStart(line), text.size());
+    const bool forward = right != paragraph->rightToLeft(text, at);
+    const qsizetype to = paragraph->step(text, at, forward);
+    if (to >= 0)
+        return lineStart(line) + to;
+    // On over the line's end, or over a stretch's.
+    return forward ? TextNavigation::nextCluster(mDocument->bytes(), position)
+                   : TextNavigation::previousCluster(mDocument->bytes(), position);
 }
 
 void TextLayoutModel::setWrapColumns(qint64 columns)
@@ -68,6 +129,7 @@ void TextLayoutModel::forgetLayouts()
 {
     mLongLines.clear();
     mCounted.clear();
+    mParagraphs.clear();
     mScratch = LineLayout(mWrapColumns);
     mScratchLine = -1;
     mBlockRows.clear();
@@ -129,6 +191,7 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
         return;
     if (position == 0 && added == mDocument->size()) {
         // A new text as a whole: nothing known still holds, and nothing is asked yet.
+        mNeedsParagraph.clear();
         forgetLayouts();
         mLengths.forget();
         return;
@@ -147,6 +210,7 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
     }
     const LineIndex &lines = mDocument->lines();
     const qsizetype first = lines.lineOf(position);
+    const qsizetype last = lines.lineOf(qMin(position + added, mDocument->size()));
 
     // What is known of the edited line before the edit stays; later lines may have moved.
     const qsizetype start = lines.lineStart(first);
@@ -167,6 +231,33 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
     if (keep)
         mLongLines.emplace(first, kept);
     mCounted.erase(mCounted.lower_bound(first), mCounted.end());
+    // The edited line's kind and paragraph, as far as the edit leaves them known.
+    const auto known = mNeedsParagraph.find(first);
+    const int kind = known == mNeedsParagraph.end() ? -1 : int(known->second);
+    std::optional<ParagraphLayout> paragraph;
+    if (auto it = mParagraphs.find(first); it != mParagraphs.end())
+        paragraph = std::move(it->second);
+    std::erase_if(mParagraphs, [first](const auto &entry) { return entry.first >= first; });
+    std::erase_if(mNeedsParagraph, [first](const auto &entry) { return entry.first >= first; });
+    if (kind >= 0 && removed == 0 && first == last) {
+        // Text typed into a line: only the bytes around it can change its kind (a stray lead
+        // byte before it may now start a sequence, or a sequence be cut in two), never the
+        // rest of a huge line.
+        const QByteArray &bytes = mDocument->bytes();
+        const qsizetype end = position + added;
+        const bool cut = end < bytes.size() && (static_cast<uchar>(bytes[end]) & 0xC0) == 0x80;
+        const qsizetype from = qMax(start, position - 3);
+        const qsizetype to = qMin(lines.lineEnd(first), end + 3);
+        if (kind == 0 || !cut)
+            mNeedsParagraph.emplace(first,
+                                    kind == 1
+                                        || ComplexText::needsParagraph(
+                                            QByteArrayView(bytes.constData() + from, to - from)));
+    }
+    if (paragraph && isParagraph(first)) {
+        paragraph->editedFrom(position - start);
+        mParagraphs.emplace(first, std::move(*paragraph));
+    }
     const size_t validBlocks = size_t(first / kBlockLines) + 1;
     if (mBlockRows.size() > validBlocks) {
         mBlockRows.resize(validBlocks);
@@ -242,13 +333,18 @@ bool TextLayoutModel::rowExists(RowRef row)
         return true;
     if (!wrapping())
         return false;
+    if (ParagraphLayout *paragraph = paragraphOf(row.line))
+        return paragraph->rowExists(lineText(row.line), row.row);
     const QByteArrayView text = lineText(row.line);
     return layoutOf(row.line).rowStart(text, row.row) < text.size();
 }
 
 bool TextLayoutModel::nextRow(RowRef &row)
 {
-    if (rowExists({ row.line, row.row + 1 })) {
+    if (ParagraphLayout *paragraph = wrapping() ? paragraphOf(row.line) : nullptr) {
+        if (paragraph->nextRow(lineText(row.line), row.row))
+            return true;
+    } else if (rowExists({ row.line, row.row + 1 })) {
         ++row.row;
         return true;
     }
@@ -262,24 +358,34 @@ bool TextLayoutModel::nextRow(RowRef &row)
 bool TextLayoutModel::previousRow(RowRef &row)
 {
     if (row.row > 0) {
+        if (ParagraphLayout *paragraph = paragraphOf(row.line))
+            return paragraph->previousRow(lineText(row.line), row.row);
         --row.row;
         return true;
     }
     if (row.line == 0)
         return false;
     --row.line;
-    row.row = rowsOf(row.line) - 1;
-    if (wrapping() && lineText(row.line).size() >= kLongLine)
-        row.row = layoutOf(row.line).rowCount(lineText(row.line)) - 1;
+    row.row = lastRowOf(row.line);
     return true;
+}
+
+qint64 TextLayoutModel::lastRowOf(qsizetype line)
+{
+    if (!wrapping())
+        return 0;
+    if (ParagraphLayout *paragraph = paragraphOf(line))
+        return paragraph->lastRow(lineText(line));
+    // A short line's rows are counted through rowsOf, which lets the scroll estimate know them.
+    if (lineText(line).size() < kLongLine)
+        return rowsOf(line) - 1;
+    return layoutOf(line).rowCount(lineText(line)) - 1;
 }
 
 TextLayoutModel::RowRef TextLayoutModel::lastRow()
 {
     const qsizetype line = lineCount() - 1;
-    if (!wrapping() || lineText(line).size() < kLongLine)
-        return { line, rowsOf(line) - 1 };
-    return { line, layoutOf(line).rowCount(lineText(line)) - 1 };
+    return { line, lastRowOf(line) };
 }
 
 TextLayoutModel::Place TextLayoutModel::place(qsizetype position)
@@ -290,25 +396,36 @@ TextLayoutModel::Place TextLayoutModel::place(qsizetype position)
     const qsizetype line = mDocument->lines().lineOf(position);
     const qsizetype start = lineStart(line);
     const QByteArrayView text = lineText(line);
+    if (ParagraphLayout *paragraph = paragraphOf(line)) {
+        const ParagraphLayout::Place p
+            = paragraph->locate(text, qMin(position - start, text.size()));
+        return { line, p.row, qint64(std::floor(p.x / mMetrics.advance)), p.x };
+    }
     const LineLayout::State s = layoutOf(line).locate(text, qMin(position - start, text.size()));
-    return { line, s.row, s.column };
+    return { line, s.row, s.column, double(s.column) * mMetrics.advance };
 }
 
 qsizetype TextLayoutModel::rowStartPosition(RowRef row)
 {
     const QByteArrayView text = lineText(row.line);
+    if (ParagraphLayout *paragraph = paragraphOf(row.line))
+        return lineStart(row.line) + paragraph->rowStart(text, row.row);
     return lineStart(row.line) + layoutOf(row.line).rowStart(text, row.row);
 }
 
 qsizetype TextLayoutModel::rowEndPosition(RowRef row)
 {
     const QByteArrayView text = lineText(row.line);
+    if (ParagraphLayout *paragraph = paragraphOf(row.line))
+        return lineStart(row.line) + paragraph->rowEnd(text, row.row);
     return lineStart(row.line) + layoutOf(row.line).rowStart(text, row.row + 1);
 }
 
 qsizetype TextLayoutModel::positionAt(RowRef row, double column)
 {
     const QByteArrayView text = lineText(row.line);
+    if (ParagraphLayout *paragraph = paragraphOf(row.line))
+        return lineStart(row.line) + paragraph->hit(text, row.row, column * mMetrics.advance);
     return lineStart(row.line) + layoutOf(row.line).hit(text, row.row, column);
 }
 
@@ -413,6 +530,16 @@ qint64 TextLayoutModel::estimatedRowsBefore(qsizetype line)
         + correction(0, line);
 }
 
+qint64 TextLayoutModel::estimatedRowsBefore(RowRef row)
+{
+    const qint64 before = estimatedRowsBefore(row.line);
+    if (row.row == 0 || !wrapping())
+        return before + row.row;
+    if (ParagraphLayout *paragraph = paragraphOf(row.line))
+        return before + paragraph->estimatedRowsBefore(lineText(row.line), row.row);
+    return before + row.row;
+}
+
 qint64 TextLayoutModel::estimatedTotalRows()
 {
     if (!mDocument)
@@ -476,9 +603,11 @@ TextLayoutModel::RowRef TextLayoutModel::rowAtEstimate(qint64 value)
         ++line;
         at = afterTerminator(data, end, size);
     }
+    if (ParagraphLayout *paragraph = paragraphOf(line))
+        return { line, paragraph->rowAtEstimate(lineText(line), qMax<qint64>(0, value - before)) };
     RowRef row { line, qMax<qint64>(0, value - before) };
     if (!rowExists(row))
-        row.row = layoutOf(line).rowCount(lineText(line)) - 1;
+        row.row = lastRowOf(line);
     return row;
 }
 

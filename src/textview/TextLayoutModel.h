@@ -2,11 +2,13 @@
 
 #include "LineLayout.h"
 #include "LineLengths.h"
+#include "ParagraphLayout.h"
 
 #include <QByteArrayView>
 
 #include <map>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TextDocument;
@@ -15,6 +17,9 @@ class TextDocument;
 // where each row starts, and how many rows there are. Rows of lines that are on screen are
 // exact; for the scroll bar, lines not laid out count as their byte length in cells (exact for
 // printable ASCII), and long lines that were partly laid out by what was seen of them.
+// A line that holds right-to-left text or a script whose letters join or reorder is laid out
+// as a paragraph instead (see ParagraphLayout): its rows are numbered as that class numbers
+// them, and its places carry the x that Qt's layout gives.
 // No widget: the view asks, this answers.
 class TextLayoutModel
 {
@@ -31,9 +36,12 @@ public:
         qsizetype line = 0;
         qint64 row = 0;
         qint64 column = 0;
+        double x = 0; // pixels from the line's left edge
     };
 
     void setDocument(const TextDocument *document);
+    // The font and grid that paragraphs are laid out in.
+    void setMetrics(const ParagraphLayout::Metrics &metrics);
     // Cells per row, or 0 for no wrapping.
     void setWrapColumns(qint64 columns);
     bool wrapping() const { return mWrapColumns > 0; }
@@ -51,6 +59,13 @@ public:
     // The line's text without its terminator.
     QByteArrayView lineText(qsizetype line) const;
     LineLayout &layoutOf(qsizetype line);
+    // The line's paragraph layout, or null for a line on the grid. Valid until the next call.
+    ParagraphLayout *paragraphOf(qsizetype line);
+    bool isParagraph(qsizetype line);
+    // Where Left or Right takes the caret on a paragraph's line: as in Qt's text edits, one
+    // caret stop on in the order of the text, backwards for Right in a right-to-left
+    // paragraph; -1 on a grid line.
+    qsizetype horizontalStep(qsizetype position, bool right);
 
     // Rows of `line`: exact for lines shorter than a few checkpoints, else as far as known.
     qint64 rowsOf(qsizetype line);
@@ -68,6 +83,7 @@ public:
 
     // Scroll bar arithmetic: rows before `line`, rows in all, and the row at a scroll value.
     qint64 estimatedRowsBefore(qsizetype line);
+    qint64 estimatedRowsBefore(RowRef row);
     qint64 estimatedTotalRows();
     RowRef rowAtEstimate(qint64 value);
 
@@ -81,6 +97,11 @@ public:
     // view, so that they are not counted again.
     const LineLengths &lineLengths() const { return mLengths; }
     void setLineLengths(LineLengths lengths) { mLengths = std::move(lengths); }
+    // Which lines are known to need a paragraph layout, handed on in the same way: a huge
+    // line is read for that once.
+    using LineKinds = std::unordered_map<qsizetype, bool>;
+    const LineKinds &knownLineKinds() const { return mNeedsParagraph; }
+    void setKnownLineKinds(LineKinds kinds) { mNeedsParagraph = std::move(kinds); }
 
 private:
     static constexpr qsizetype kBlockLines = 512;
@@ -109,6 +130,7 @@ private:
     // The lines [first, oldLast] of an edit are now [first, newLast]: what is known of their
     // cells goes, that of the lines after them moves with them.
     void moveColumns(qsizetype first, qsizetype oldLast, qsizetype newLast);
+    qint64 lastRowOf(qsizetype line);
 
     const TextDocument *mDocument = nullptr;
     qint64 mWrapColumns = 0;
@@ -121,6 +143,10 @@ private:
     // the other.
     LineLayout mScratch;
     qsizetype mScratchLine = -1;
+    ParagraphLayout::Metrics mMetrics;
+    // Paragraph layouts of the lines lately shown, and which lines need one.
+    std::unordered_map<qsizetype, ParagraphLayout> mParagraphs;
+    LineKinds mNeedsParagraph;
     // mBlockRows[b]: estimated rows of the lines before line b * kBlockLines; built only as far
     // as a question needs. mBlockBytes[b]: the byte at which line b * kBlockLines starts.
     std::vector<qint64> mBlockRows;

@@ -17,6 +17,11 @@ TextRowPainter::TextRowPainter(QPainter &painter, const Grid &grid, const QFont 
 {
 }
 
+QColor TextRowPainter::selectionColour()
+{
+    return kSelection;
+}
+
 double TextRowPainter::x(qint64 column) const
 {
     return double(column - mGrid.leftColumn) * mGrid.advance;

@@ -25,6 +25,9 @@ public:
 
     TextRowPainter(QPainter &painter, const Grid &grid, const QFont &boxFont);
 
+    // The colour behind selected text, on the grid and in paragraphs alike.
+    static QColor selectionColour();
+
     // The x of a column's left edge.
     double x(qint64 column) const;
     // Fills the cells [from, to) of the row whose top is at `top`.
