@@ -322,6 +322,13 @@ qsizetype ParagraphLayout::step(QByteArrayView line, qsizetype byte, bool forwar
     return to == unit ? -1 : s.byteOf(to);
 }
 
+double ParagraphLayout::unwrappedWidth(QByteArrayView line)
+{
+    if (stretchCount(line) > 1)
+        return double(mGrid.locate(line, line.size()).column) * mMetrics.advance;
+    return stretch(line, 0).rowLine(0).naturalTextWidth();
+}
+
 bool ParagraphLayout::rightToLeft(QByteArrayView line, qsizetype byte)
 {
     return stretch(line, stretchOf(line, byte)).rightToLeft;

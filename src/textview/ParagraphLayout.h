@@ -72,6 +72,9 @@ public:
     // The next (or previous) caret stop after `byte` in the order of the text; -1 at the
     // paragraph's end (or start).
     qsizetype step(QByteArrayView line, qsizetype byte, bool forward);
+    // The width of the line unwrapped: Qt's for a line of one stretch, the grid's for a line
+    // of several (whose stretches are placed on the grid's columns).
+    double unwrappedWidth(QByteArrayView line);
     // Whether the paragraph that holds `byte` runs right to left.
     bool rightToLeft(QByteArrayView line, qsizetype byte);
     // The left and right edge of the character at `byte` (the caret's x for the line's end).

@@ -141,8 +141,7 @@ QByteArray TextArea::selectedBytes() const
         const qint64 right = qMax(a.column, c.column);
         QByteArray text;
         for (qsizetype line = qMin(a.line, c.line); line <= qMax(a.line, c.line); ++line) {
-            const qsizetype from = mLayout.positionAt({ line, 0 }, double(left));
-            const qsizetype to = mLayout.positionAt({ line, 0 }, double(right));
+            const auto [from, to] = rectanglePiece(line, double(left), double(right));
             text += mDocument->bytes().mid(from, to - from);
             text += '\n';
         }
@@ -337,13 +336,12 @@ void TextArea::edit(qsizetype from, qsizetype to, QByteArrayView text, TextDocum
             const double left = double(qMin(a.column, c.column));
             const double right = double(qMax(a.column, c.column));
             const qsizetype first = qMin(a.line, c.line);
-            const qsizetype start = mLayout.positionAt({ first, 0 }, left);
-            qsizetype pieceEnd = mLayout.positionAt({ first, 0 }, right);
+            auto [start, pieceEnd] = rectanglePiece(first, left, right);
             QByteArray kept;
             for (qsizetype line = first + 1; line <= qMax(a.line, c.line); ++line) {
-                const qsizetype pieceStart = mLayout.positionAt({ line, 0 }, left);
+                const auto [pieceStart, end] = rectanglePiece(line, left, right);
                 kept += QByteArrayView(mDocument->bytes()).sliced(pieceEnd, pieceStart - pieceEnd);
-                pieceEnd = mLayout.positionAt({ line, 0 }, right);
+                pieceEnd = end;
             }
             // A rectangle without width removes nothing, and is no edit.
             if (kept.size() < pieceEnd - start) {
@@ -371,6 +369,14 @@ void TextArea::edit(qsizetype from, qsizetype to, QByteArrayView text, TextDocum
     const qsizetype caret = Utf8Sequence::end(bytes.constData(), bytes.size(), from + text.size());
     applySelection(caret, caret, false);
     ensureCaretVisible();
+}
+
+std::pair<qsizetype, qsizetype> TextArea::rectanglePiece(qsizetype line, double left,
+                                                         double right) const
+{
+    const qsizetype a = mLayout.positionAt({ line, 0 }, left);
+    const qsizetype b = mLayout.positionAt({ line, 0 }, right);
+    return { qMin(a, b), qMax(a, b) };
 }
 
 void TextArea::insertTyped(const QByteArray &text, TextDocument::EditKind kind)

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -167,6 +168,9 @@ private:
     void applySelection(qsizetype anchor, qsizetype caret, bool keepColumn);
     // A selection that is no rectangle, whatever was selected before.
     void setPlainSelection(qsizetype anchor, qsizetype caret);
+    // The bytes [first, second) of `line` that a rectangle between two columns takes. On a
+    // line laid out as a paragraph, text may run right to left: the two ends are put in order.
+    std::pair<qsizetype, qsizetype> rectanglePiece(qsizetype line, double left, double right) const;
     void restoreAfterHistory(const TextDocument::Range &range);
 
     qsizetype verticalMove(qsizetype position, qint64 rows);
@@ -197,6 +201,8 @@ private:
     void paintParagraphRow(QPainter &painter, const ScreenRow &row, int index,
                            const TextLayoutModel::Place *caret);
 
+    // Where text being composed by an input method must end to be seen.
+    double composedRight() const;
     QString surroundingText(qsizetype &windowStart) const;
     QString droppedPath(const QMimeData *data) const;
 

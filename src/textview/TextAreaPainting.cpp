@@ -9,18 +9,27 @@
 #include <QPainter>
 #include <QStyleHints>
 
+#include <limits>
+
 namespace {
 
 // Draws the text being composed (none: `composed` is empty) at `x` on the row at `top`, on the
-// paper colour where it stands over text, then the caret after it.
+// paper colour where it stands over text, then the caret after it. Text that would reach past
+// `right` (a wrapped row's edge) moves left to end there, over the text before it, so that
+// what is being composed stays in sight.
 void drawComposedAndCaret(QPainter &painter, const QWidget &area, const QString &composed,
-                          QPointF at, double baseline, int rowHeight, bool caretShown, bool cover)
+                          QPointF at, double baseline, int rowHeight, bool caretShown, bool cover,
+                          double right)
 {
     double x = at.x();
     if (!composed.isEmpty()) {
         QFont underlined = area.font();
         underlined.setUnderline(true);
         const double width = QFontMetricsF(area.font()).horizontalAdvance(composed);
+        if (x + width + 1 > right) {
+            x = qMax(0.0, right - width - 1);
+            cover = true;
+        }
         painter.save();
         if (cover)
             painter.fillRect(QRectF(x, at.y(), width, rowHeight),
@@ -105,7 +114,7 @@ void TextArea::paintRow(QPainter &painter, const ScreenRow &row, int index,
         return;
     drawComposedAndCaret(painter, *this, composing ? mPreedit : QString(),
                          QPointF(rowPainter.x(caret.column), top), mBaseline, mRowHeight,
-                         mCaretShown, false);
+                         mCaretShown, false, composedRight());
 }
 
 void TextArea::paintParagraphRow(QPainter &painter, const ScreenRow &row, int index,
@@ -118,8 +127,10 @@ void TextArea::paintParagraphRow(QPainter &painter, const ScreenRow &row, int in
     const TextRowPainter rowPainter(painter, { mAdvance, mRowHeight, mBaseline, left }, mBoxFont);
     const qsizetype selStart = qMin(mAnchor, mCaret);
     const qsizetype selEnd = qMax(mAnchor, mCaret);
-    const bool selected = mFocused && !mRectangular && selStart != selEnd;
-    if (mFocused && mRectangular) {
+    // Shown as on the grid's rows: while the area has the focus or has lent it to a popup.
+    const bool selectionShown = mFocused || mFocusInPopup;
+    const bool selected = selectionShown && !mRectangular && selStart != selEnd;
+    if (selectionShown && mRectangular) {
         // A rectangle takes columns, whatever order the text runs in.
         const TextLayoutModel::Place a = mLayout.place(mAnchor);
         const TextLayoutModel::Place c = mLayout.place(mCaret);
@@ -148,7 +159,13 @@ void TextArea::paintParagraphRow(QPainter &painter, const ScreenRow &row, int in
     // Text being composed stands over the paragraph at the caret until it is committed.
     if (mFocused && caret)
         drawComposedAndCaret(painter, *this, mPreedit, QPointF(caret->x - shift, top), mBaseline,
-                             mRowHeight, mCaretShown, true);
+                             mRowHeight, mCaretShown, true, composedRight());
+}
+
+double TextArea::composedRight() const
+{
+    // A row that does not wrap scrolls sideways to show what is composed; a wrapped one cannot.
+    return mWrapping ? double(viewport()->width()) : std::numeric_limits<double>::infinity();
 }
 
 // ---- caret blinking, focus ----

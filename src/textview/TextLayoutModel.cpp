@@ -626,7 +626,11 @@ qint64 TextLayoutModel::columnsOf(qsizetype line, QByteArrayView text)
         return layoutOf(line).estimatedColumns(text.size());
     if (const auto known = mColumns.find(line); known != mColumns.end())
         return known->second;
-    const qint64 columns = layoutOf(line).locate(text, text.size()).column;
+    // A paragraph is as wide as Qt lays it out, which its cells on the grid do not tell.
+    ParagraphLayout *paragraph = wrapping() ? nullptr : paragraphOf(line);
+    const qint64 columns = paragraph
+        ? qint64(std::ceil(paragraph->unwrappedWidth(text) / mMetrics.advance))
+        : layoutOf(line).locate(text, text.size()).column;
     if (mColumns.size() >= kCachedColumns)
         mColumns.clear();
     mColumns.emplace(line, columns);

@@ -73,11 +73,14 @@ private slots:
     void plainSelectionEndsARectangle();
     void rectangleDeleteIsOneUndoStep_data();
     void rectangleDeleteIsOneUndoStep();
+    void rectangleOverParagraphLines_data();
+    void rectangleOverParagraphLines();
     void caretNeverInsideCrLf_data();
     void caretNeverInsideCrLf();
     void editByAssistiveTechnologyKeepsCaretOutOfCrLf();
     void keyboardSelectionBecomesPrimarySelection_data();
     void keyboardSelectionBecomesPrimarySelection();
+    void selectionStaysDrawnWhileContextMenuIsOpen_data();
     void selectionStaysDrawnWhileContextMenuIsOpen();
 };
 
@@ -302,6 +305,54 @@ void TestTextAreaEdits::rectangleDeleteIsOneUndoStep()
     QCOMPARE(area->bytes(), expected);
 }
 
+void TestTextAreaEdits::rectangleOverParagraphLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("upwards");
+
+    // Between grid lines, lines laid out as paragraphs, whose columns are not in the order of
+    // their bytes where text runs right to left.
+    const QString grid = QStringLiteral("abcdefgh\n%1\nijklmnop\n");
+    QTest::newRow("Hebrew") << grid.arg(QStringLiteral("שלום abc")) << false;
+    QTest::newRow("Arabic") << grid.arg(QStringLiteral("مرحبا xyz")) << false;
+    QTest::newRow("Latin, then Hebrew") << grid.arg(QStringLiteral("ab שלום cd")) << false;
+    QTest::newRow("two paragraphs, dragged upwards")
+        << grid.arg(QStringLiteral("שלום abc\nمرحبا xyz")) << true;
+}
+
+void TestTextAreaEdits::rectangleOverParagraphLines()
+{
+    // Each line gives a piece of its own bytes, and a delete takes exactly those pieces.
+    QFETCH(QString, text);
+    QFETCH(bool, upwards);
+
+    const QByteArray bytes = text.toUtf8();
+    const auto area = focusedArea(bytes);
+    const qsizetype corner = bytes.lastIndexOf("ijk") + 4;
+    if (upwards)
+        area->setRectangularSelection(corner, 1);
+    else
+        area->setRectangularSelection(1, corner);
+    const QList<QByteArray> lines = bytes.split('\n');
+    const QList<QByteArray> pieces = area->selectedBytes().split('\n');
+    QCOMPARE(pieces.size(), lines.size()); // the last line is empty, as the copy ends in "\n"
+    QCOMPARE(pieces.front(), QByteArray("bcd"));
+    QCOMPARE(pieces.at(pieces.size() - 2), QByteArray("jkl"));
+
+    QTest::keyClick(area.get(), Qt::Key_Delete);
+    const QList<QByteArray> left = area->bytes().split('\n');
+    QCOMPARE(left.size(), lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        const QByteArray &piece = pieces.at(i);
+        const qsizetype at = line.indexOf(piece);
+        QVERIFY2(at >= 0 && line.size() == left.at(i).size() + piece.size(), line.constData());
+        QCOMPARE(left.at(i), line.left(at) + line.mid(at + piece.size()));
+    }
+    QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->bytes(), bytes);
+}
+
 void TestTextAreaEdits::caretNeverInsideCrLf_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -421,13 +472,28 @@ void TestTextAreaEdits::keyboardSelectionBecomesPrimarySelection()
     QCOMPARE(primary.lastText(), QStringLiteral("ab"));
 }
 
+void TestTextAreaEdits::selectionStaysDrawnWhileContextMenuIsOpen_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+
+    // Blanks selected: each of their cells shows the selection's colour alone.
+    QTest::newRow("grid line") << QByteArray("          \nnext") << 0 << 10;
+    // The same on a line laid out as a paragraph (a right-to-left word before the blanks).
+    QTest::newRow("paragraph line") << QStringLiteral("שלום          \nnext").toUtf8() << 8 << 18;
+}
+
 void TestTextAreaEdits::selectionStaysDrawnWhileContextMenuIsOpen()
 {
-    // Blanks selected: each of their cells shows the selection's colour alone.
-    const auto area = focusedArea(QByteArray("          \nnext"));
+    QFETCH(QByteArray, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+
+    const auto area = focusedArea(text);
     QVERIFY(QTest::qWaitForWindowActive(area.get()));
-    area->setSelection(0, 10);
-    const QPoint inside = area->characterRect(4).center();
+    area->setSelection(from, to);
+    const QPoint inside = area->characterRect((from + to) / 2).center();
     const auto colourAt = [&] {
         return area->viewport()->grab().toImage().pixelColor(inside);
     };

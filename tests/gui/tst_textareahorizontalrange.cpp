@@ -32,6 +32,8 @@ private slots:
     void rangeFollowsTheWidestLine_data();
     void rangeFollowsTheWidestLine();
     void wideCharactersCountByTheirCells();
+    void paragraphLineCountsItsLaidOutWidth_data();
+    void paragraphLineCountsItsLaidOutWidth();
 };
 
 void TestTextAreaHorizontalRange::rangeFollowsTheWidestLine_data()
@@ -97,6 +99,38 @@ void TestTextAreaHorizontalRange::wideCharactersCountByTheirCells()
     const QRect caret
         = static_cast<QWidget *>(area.get())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     QVERIFY(area->viewport()->rect().contains(caret));
+}
+
+void TestTextAreaHorizontalRange::paragraphLineCountsItsLaidOutWidth_data()
+{
+    QTest::addColumn<QString>("line");
+    // Narrower than its cells on the grid, and wider (marks drawn apart, a wider font).
+    QTest::newRow("Hebrew") << QStringLiteral("שלום עולם ").repeated(30).trimmed();
+    QTest::newRow("Arabic and Latin")
+        << QStringLiteral("مرحبا abc بالعالم ").repeated(15).trimmed();
+    QTest::newRow("Thai") << QStringLiteral("สวัสดีชาวโลก ").repeated(20).trimmed();
+    QTest::newRow("Devanagari") << QStringLiteral("नमस्ते दुनिया ").repeated(20).trimmed();
+}
+
+void TestTextAreaHorizontalRange::paragraphLineCountsItsLaidOutWidth()
+{
+    // The widest line is laid out by Qt as a paragraph: with the thumb at the right, its end
+    // shows at the right edge (with the cell for the caret), neither cut off nor far inside.
+    QFETCH(QString, line);
+    const QByteArray start("short\n");
+    const auto area = focusedArea(start + line.toUtf8() + "\nmiddle line\n");
+    const int cell = area->characterRect(0).width();
+    QScrollBar *bar = area->horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    int right = 0;
+    qsizetype at = start.size();
+    for (const QChar c : std::as_const(line)) {
+        right = qMax(right, area->characterRect(at).right());
+        at += QString(c).toUtf8().size();
+    }
+    const int width = area->viewport()->width();
+    QVERIFY2(right <= width && right > width - 3 * cell,
+             qPrintable(QStringLiteral("ends at %1 of %2").arg(right).arg(width)));
 }
 
 QTEST_MAIN(TestTextAreaHorizontalRange)

@@ -1,5 +1,6 @@
 #include "TextAreaTesting.h"
 
+#include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -71,6 +72,8 @@ private slots:
     void rowsBreakAsInQtsTextEdit();
     void upDownAndHomeWalkTheRows_data();
     void upDownAndHomeWalkTheRows();
+    void composedTextStaysInSight_data();
+    void composedTextStaysInSight();
 };
 
 void TestTextAreaWrapping::rowsBreakAsInQtsTextEdit_data()
@@ -127,6 +130,14 @@ void TestTextAreaWrapping::upDownAndHomeWalkTheRows_data()
                                                         "abcde\x7F"
                                                         "fg")
                                           << 2;
+    // Rows of lines laid out as paragraphs, between rows of the grid.
+    QTest::newRow("paragraph between grid lines")
+        << QStringLiteral("grid words one two three\nabc שלום مرحبا abc שלום مرحبا end\n"
+                          "last grid line of words")
+               .toUtf8()
+        << 12;
+    QTest::newRow("Latin paragraph with Arabic, words hanging")
+        << QStringLiteral("word1 word2   word3 مرحبا   abc xyz\nnext line").toUtf8() << 9;
 }
 
 void TestTextAreaWrapping::upDownAndHomeWalkTheRows()
@@ -163,7 +174,50 @@ void TestTextAreaWrapping::upDownAndHomeWalkTheRows()
         QTest::keyClick(area.get(), Qt::Key_Home);
         if (position != starts[row])
             QCOMPARE(area->caretPosition(), starts[row]);
+        // End stays on the row, and Shift+End selects no further than the row's end.
+        area->setSelection(position, position);
+        QTest::keyClick(area.get(), Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(shownRow(area->caretPosition()), row);
+        QVERIFY(area->caretPosition() >= position);
+        QVERIFY(row + 1 >= starts.size() || area->caretPosition() < starts[row + 1]);
     }
+}
+
+void TestTextAreaWrapping::composedTextStaysInSight_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("caret");
+    QTest::newRow("grid row") << QByteArray("abcdefghij word") << 10;
+    QTest::newRow("paragraph row") << QStringLiteral("ab שלום wxyz").toUtf8() << 16;
+}
+
+void TestTextAreaWrapping::composedTextStaysInSight()
+{
+    // An input method composes at the caret near a wrapped row's end: what it composes
+    // (underlined) is seen whole, as a wrapped row cannot scroll sideways to show it.
+    QFETCH(QByteArray, text);
+    QFETCH(int, caret);
+    const auto area = wrappingArea(text, 12);
+    area->setSelection(caret, caret);
+    const QString composed = QStringLiteral("WWWWW");
+    QInputMethodEvent event(composed, {});
+    QApplication::sendEvent(area.get(), &event);
+    QFont underlined = area->font();
+    underlined.setUnderline(true);
+    const int wanted = qFloor(QFontMetricsF(underlined).horizontalAdvance(composed)) - 2;
+    // The underline is the longest run of ink along a pixel row of the caret's row.
+    const QImage shot = area->viewport()->grab().toImage();
+    const QColor paper = area->palette().color(QPalette::Base);
+    const QRect row = area->characterRect(caret - 1);
+    int longest = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+        int run = 0;
+        for (int x = 0; x < shot.width(); ++x) {
+            run = shot.pixelColor(x, y) != paper ? run + 1 : 0;
+            longest = qMax(longest, run);
+        }
+    }
+    QVERIFY2(longest >= wanted, qPrintable(QStringLiteral("%1 of %2").arg(longest).arg(wanted)));
 }
 
 QTEST_MAIN(TestTextAreaWrapping)
