@@ -305,7 +305,12 @@ qsizetype TextArea::endVisiblePosition() const
 
 TextArea::ViewPlace TextArea::viewPlace() const
 {
-    return { mAnchor, mCaret, mRectangular, firstVisiblePosition() };
+    // Scrolled sideways, the character at the left edge: the bytes a paragraph's row shows
+    // start with its stretch, which may lie many wrapped rows before it.
+    const qsizetype first = !mWrapping && mLeftColumn > 0
+        ? mLayout.positionAt(mTop, double(mLeftColumn))
+        : firstVisiblePosition();
+    return { mAnchor, mCaret, mRectangular, first };
 }
 
 void TextArea::setViewPlace(const ViewPlace &place)
@@ -313,12 +318,20 @@ void TextArea::setViewPlace(const ViewPlace &place)
     mRectangular = false;
     applySelection(place.anchor, place.caret, false);
     mRectangular = place.rectangular;
-    const TextLayoutModel::Place first
-        = mLayout.place(std::clamp<qsizetype>(place.firstVisible, 0, mDocument->size()));
+    const qsizetype firstVisible = std::clamp<qsizetype>(place.firstVisible, 0, mDocument->size());
+    const TextLayoutModel::Place first = mLayout.place(firstVisible);
     mTop = { first.line, first.row };
     // Sideways, the first character stays in view: from the line's start if it is on the
-    // first screen of columns, else at the left edge.
-    mLeftColumn = mWrapping || first.column < visibleColumnCount() ? 0 : first.column;
+    // first screen of columns, else at the left edge. A caret stands right of a character
+    // that runs right to left: its left edge is the paragraph's to tell.
+    double left = first.x;
+    if (ParagraphLayout *paragraph = mWrapping ? nullptr : mLayout.paragraphOf(first.line))
+        left = paragraph
+                   ->characterSpan(mLayout.lineText(first.line),
+                                   firstVisible - mLayout.lineStart(first.line))
+                   .first;
+    const qint64 column = qint64(std::floor(left / mAdvance));
+    mLeftColumn = mWrapping || column < visibleColumnCount() ? 0 : column;
     clampTop();
     invalidateScreen();
     updateScrollBars();

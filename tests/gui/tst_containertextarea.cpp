@@ -441,6 +441,15 @@ void TestContainerTextArea::wrapSwitchKeepsThePlace_data()
     longLine[12000] = 'y';
     longLine += "\nafter";
     QTest::newRow("inside a long line") << longLine << 12000 << 12001 << false << 12000;
+    // Lines laid out as paragraphs: the first character on screen is the one at the left edge,
+    // wherever the stretch of the line that is laid out starts.
+    const QByteArray after = QByteArray("\n").append(lines.left(2000));
+    const QByteArray rightToLeft = QStringLiteral("שלום abc مرحبا ").repeated(40).toUtf8();
+    QTest::newRow("inside a right-to-left line")
+        << rightToLeft + after << 700 << 700 << false << 700;
+    const QByteArray longRightToLeft = QStringLiteral("שלום abc مرحبا ").repeated(3000).toUtf8();
+    QTest::newRow("inside a long right-to-left line")
+        << longRightToLeft + after << 36000 << 36010 << false << 36000;
 }
 
 void TestContainerTextArea::wrapSwitchKeepsThePlace()
@@ -461,7 +470,7 @@ void TestContainerTextArea::wrapSwitchKeepsThePlace()
         area->setSelection(anchor, caret);
 
     for (const bool wrap : { true, false, true, false }) {
-        const qsizetype first = area->firstVisiblePosition();
+        const qsizetype first = area->viewPlace().firstVisible;
         QVERIFY(first > 0);
         container->DisplayTextarea(wrap);
         area = container->VisibleArea();
@@ -474,7 +483,7 @@ void TestContainerTextArea::wrapSwitchKeepsThePlace()
         QVERIFY2(
             !firstRect.isEmpty() && firstRect.top() == 0,
             qPrintable(
-                QStringLiteral("first %1, now %2").arg(first).arg(area->firstVisiblePosition())));
+                QStringLiteral("wrap %3: first %1, now %2").arg(first).arg(area->firstVisiblePosition()).arg(wrap)));
         QVERIFY(area->firstVisiblePosition() <= first);
     }
 }
