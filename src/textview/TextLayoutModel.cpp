@@ -66,6 +66,8 @@ void TextLayoutModel::setMetrics(const ParagraphLayout::Metrics &metrics)
 {
     mMetrics = metrics;
     mParagraphs.clear();
+    // A paragraph's width in cells depends on the font.
+    mColumns.clear();
 }
 
 bool TextLayoutModel::isParagraph(qsizetype line)
