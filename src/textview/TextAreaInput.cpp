@@ -197,6 +197,13 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         return right ? TextNavigation::nextCluster(mDocument->bytes(), mCaret)
                      : TextNavigation::previousCluster(mDocument->bytes(), mCaret);
     };
+    // Ctrl with Left or Right: by words, backwards for Right where the text runs right to left,
+    // as Left and Right go.
+    const auto wordStep = [this](bool right) {
+        return right != mLayout.rightToLeft(mCaret)
+            ? TextNavigation::nextWord(mDocument->bytes(), mCaret)
+            : TextNavigation::previousWord(mDocument->bytes(), mCaret);
+    };
     const QKeyCombination combination = event->keyCombination();
     const bool alt = event->modifiers() & Qt::AltModifier;
     const qsizetype anchorBefore = mAnchor;
@@ -245,11 +252,9 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         else
             moveCaret(step(false), select);
     } else if (key(QKeySequence::MoveToNextWord) || key(QKeySequence::SelectNextWord)) {
-        moveCaret(TextNavigation::nextWord(mDocument->bytes(), mCaret),
-                  key(QKeySequence::SelectNextWord));
+        moveCaret(wordStep(true), key(QKeySequence::SelectNextWord));
     } else if (key(QKeySequence::MoveToPreviousWord) || key(QKeySequence::SelectPreviousWord)) {
-        moveCaret(TextNavigation::previousWord(mDocument->bytes(), mCaret),
-                  key(QKeySequence::SelectPreviousWord));
+        moveCaret(wordStep(false), key(QKeySequence::SelectPreviousWord));
     } else if (key(QKeySequence::MoveToNextLine) || key(QKeySequence::SelectNextLine)) {
         moveCaret(verticalMove(mCaret, 1), key(QKeySequence::SelectNextLine), true);
     } else if (key(QKeySequence::MoveToPreviousLine) || key(QKeySequence::SelectPreviousLine)) {

@@ -96,6 +96,17 @@ ParagraphLayout *TextLayoutModel::paragraphOf(qsizetype line)
     return &mParagraphs.emplace(line, ParagraphLayout(mMetrics, mWrapColumns)).first->second;
 }
 
+bool TextLayoutModel::rightToLeft(qsizetype position)
+{
+    if (!mDocument)
+        return false;
+    position = std::clamp<qsizetype>(position, 0, mDocument->size());
+    const qsizetype line = mDocument->lines().lineOf(position);
+    ParagraphLayout *paragraph = paragraphOf(line);
+    const QByteArrayView text = lineText(line);
+    return paragraph && paragraph->rightToLeft(text, qMin(position - lineStart(line), text.size()));
+}
+
 qsizetype TextLayoutModel::horizontalStep(qsizetype position, bool right)
 {
     if (!mDocument)

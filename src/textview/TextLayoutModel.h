@@ -66,6 +66,8 @@ public:
     // caret stop on in the order of the text, backwards for Right in a right-to-left
     // paragraph; -1 on a grid line.
     qsizetype horizontalStep(qsizetype position, bool right);
+    // Whether the text at `position` runs right to left (on a paragraph's line only).
+    bool rightToLeft(qsizetype position);
 
     // Rows of `line`: exact for lines shorter than a few checkpoints, else as far as known.
     qint64 rowsOf(qsizetype line);

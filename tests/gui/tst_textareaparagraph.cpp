@@ -143,23 +143,33 @@ void TestTextAreaParagraph::keysMoveAsInPlainTextEdit_data()
     const QString devanagari = QStringLiteral("नमस्ते दुनिया");
     QTest::newRow("Devanagari, Right") << devanagari << int(Qt::Key_Right);
     QTest::newRow("Devanagari, Left") << devanagari << int(Qt::Key_Left);
+    // By words: backwards for Right where the paragraph runs right to left, as Right goes.
+    const int wordRight = QKeyCombination(Qt::CTRL, Qt::Key_Right).toCombined();
+    const int wordLeft = QKeyCombination(Qt::CTRL, Qt::Key_Left).toCombined();
+    const QString words = QStringLiteral("שלום עולם abc مرحبا xyz");
+    QTest::newRow("right-to-left words, Ctrl+Right") << words << wordRight;
+    QTest::newRow("right-to-left words, Ctrl+Left") << words << wordLeft;
+    const QString latinWords = QStringLiteral("abc שלום עולם, def مرحبا xyz");
+    QTest::newRow("left-to-right words, Ctrl+Right") << latinWords << wordRight;
+    QTest::newRow("left-to-right words, Ctrl+Left") << latinWords << wordLeft;
 }
 
 void TestTextAreaParagraph::keysMoveAsInPlainTextEdit()
 {
     QFETCH(QString, text);
-    QFETCH(int, key);
+    QFETCH(int, key); // with its modifiers
+    const QKeyCombination combination = QKeyCombination::fromCombined(key);
     const auto area = focusedArea(text.toUtf8(), QSize(400, 120));
     const auto reference = referenceEdit(*area, text);
     for (const qsizetype stop : caretStops(text)) {
         QTextCursor cursor = reference->textCursor();
         cursor.setPosition(int(stop));
         reference->setTextCursor(cursor);
-        QTest::keyClick(reference.get(), Qt::Key(key));
+        QTest::keyClick(reference.get(), combination.key(), combination.keyboardModifiers());
         const qsizetype expected = byteOffset(text, reference->textCursor().position());
 
         area->setSelection(byteOffset(text, stop), byteOffset(text, stop));
-        QTest::keyClick(area.get(), Qt::Key(key));
+        QTest::keyClick(area.get(), combination.key(), combination.keyboardModifiers());
         QVERIFY2(area->caretPosition() == expected,
                  qPrintable(QStringLiteral("from %1: %2, want %3")
                                 .arg(stop)
