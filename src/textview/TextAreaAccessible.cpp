@@ -332,9 +332,13 @@ int TextAreaAccessible::offsetAtPoint(const QPoint &point) const
     // positionAt() gives the nearest caret position, which is after the character when the
     // point is in its right half: the character is the one whose box holds the point.
     const qsizetype nearest = area()->positionAt(local);
-    if (area()->characterRect(nearest).contains(local))
-        return toUtf16(nearest);
     const QByteArray &bytes = document()->bytes();
+    // Where a line ends in text that runs right to left, the line end's box stands over the
+    // last letter: a letter under the point names it before the line end does.
+    const bool lineEnd
+        = nearest == bytes.size() || bytes.at(nearest) == '\n' || bytes.at(nearest) == '\r';
+    if (!lineEnd && area()->characterRect(nearest).contains(local))
+        return toUtf16(nearest);
     qsizetype candidate = nearest;
     qsizetype hit = -1;
     // A character drawn as one cluster (a letter with combining marks) spans a few code points;
@@ -345,6 +349,15 @@ int TextAreaAccessible::offsetAtPoint(const QPoint &point) const
             hit = candidate;
         else if (hit >= 0)
             break;
+    }
+    // Between runs of both directions Qt's hit test may stop a character or two short of the
+    // one under the point, on its line.
+    for (qsizetype next = nearest; hit < 0 && next < bytes.size() && next - nearest < 32;) {
+        if (bytes.at(next) == '\n' || bytes.at(next) == '\r')
+            break;
+        next = TextNavigation::nextCluster(bytes, next);
+        if (next < bytes.size() && area()->characterRect(next).contains(local))
+            hit = next;
     }
     return toUtf16(hit >= 0 ? hit : nearest);
 }

@@ -146,6 +146,8 @@ private slots:
     void characterRectsFollowTheText();
     void characterRectsOfClusters_data();
     void characterRectsOfClusters();
+    void pointNamesTheCharacterUnderIt_data();
+    void pointNamesTheCharacterUnderIt();
     void characterRectsAreOnScreenOnly();
     void edits_data();
     void edits();
@@ -635,6 +637,39 @@ void TestTextAreaAccessible::characterRectsFollowTheText()
     area->move(area->pos() + QPoint(37, 23));
     QTRY_COMPARE(text->characterRect(1), before.translated(37, 23));
     QCOMPARE(text->offsetAtPoint(viewport.topLeft() - QPoint(50, 50)), -1);
+}
+
+void TestTextAreaAccessible::pointNamesTheCharacterUnderIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wrapping");
+    // Right-to-left words that end a line: the last letter stands where the line ends.
+    QTest::newRow("Arabic line, then digits") << QStringLiteral(" مرحبا\n123") << false;
+    QTest::newRow("Latin, then Arabic at the end") << QStringLiteral("\tabc123مرحبا\n") << false;
+    QTest::newRow("Hebrew at the text's end") << QStringLiteral("abc שלום") << false;
+    QTest::newRow("wrapped, Arabic at the end") << QStringLiteral("éabcשלום abcمرحبا") << true;
+    // Qt's hit test stops short of a left-to-right word's letters in a right-to-left row.
+    QTest::newRow("wrapped, Latin word in a right-to-left row")
+        << QStringLiteral("שלום  abc مرحباé") << true;
+    QTest::newRow("wrapped, Hebrew after digits") << QStringLiteral(" مرحبا\n123שלום") << true;
+}
+
+void TestTextAreaAccessible::pointNamesTheCharacterUnderIt()
+{
+    // The middle of each character's box names that character.
+    QFETCH(QString, text);
+    QFETCH(bool, wrapping);
+    const auto area = wrapping ? wrappingArea(text.toUtf8(), 10) : shownArea(text.toUtf8());
+    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    QAccessibleTextInterface *accessible = textOf(area.get());
+    QVERIFY(accessible);
+    for (int offset = 0; offset < text.size(); ++offset) {
+        if (text.at(offset).isSpace())
+            continue;
+        const QRect box = accessible->characterRect(offset);
+        QVERIFY2(box.width() > 2, qPrintable(QString::number(offset)));
+        QCOMPARE(accessible->offsetAtPoint(box.center()), offset);
+    }
 }
 
 void TestTextAreaAccessible::characterRectsOfClusters_data()
