@@ -46,6 +46,20 @@ QList<qsizetype> caretStops(const QString &text)
     return stops;
 }
 
+// The rows of `text` wrapped at 30 cells, its paragraphs laid out in the tests' font.
+struct WrappedModel
+{
+    explicit WrappedModel(const QByteArray &text)
+    {
+        document.setText(text);
+        model.setMetrics({ QFont(QStringLiteral("Menlo")), 8, 16, 12 });
+        model.setDocument(&document);
+        model.setWrapColumns(30);
+    }
+    TextDocument document;
+    TextLayoutModel model;
+};
+
 } // namespace
 
 class TestTextAreaParagraph : public QObject
@@ -63,6 +77,8 @@ private slots:
     void wrapsAtWordsWithinTheWidth();
     void stretchesCutAtBlanksAndAreFoundAgain();
     void rowsOfAWrappedParagraphWalkAndScroll();
+    void scrollCountPastAParagraph_data();
+    void scrollCountPastAParagraph();
     void stretchesMeetWithoutWrapping();
     void hugeLineShownWhereTheCaretGoes();
     void editOfAParagraphLineIsShown();
@@ -342,12 +358,8 @@ void TestTextAreaParagraph::rowsOfAWrappedParagraphWalkAndScroll()
                                 : QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "
                                              "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ");
     const QByteArray text = "first\n" + paragraph + "\nlast";
-    TextDocument document;
-    document.setText(text);
-    TextLayoutModel model;
-    model.setMetrics({ QFont(QStringLiteral("Menlo")), 8, 16, 12 });
-    model.setDocument(&document);
-    model.setWrapColumns(30);
+    WrappedModel wrapped(text);
+    TextLayoutModel &model = wrapped.model;
 
     QList<RowRef> forwards;
     RowRef row;
@@ -382,6 +394,43 @@ void TestTextAreaParagraph::rowsOfAWrappedParagraphWalkAndScroll()
     }
     QCOMPARE(expectedStart, 6 + paragraph.size());
     QVERIFY(paragraphRows > 100);
+}
+
+void TestTextAreaParagraph::scrollCountPastAParagraph_data()
+{
+    QTest::addColumn<int>("paragraphBytes");
+    QTest::newRow("one stretch") << 3000;
+    QTest::newRow("a few stretches, short for the grid") << 20 * 1024;
+    QTest::newRow("a long line") << 60 * 1024;
+}
+
+void TestTextAreaParagraph::scrollCountPastAParagraph()
+{
+    // A wrapped paragraph among lines on the grid, walked row by row: the scroll bar's count
+    // never goes back, each count leads back to its row, past the paragraph too, and the count
+    // of all rows lies past the last one.
+    using RowRef = TextLayoutModel::RowRef;
+    QFETCH(int, paragraphBytes);
+    QByteArray paragraph;
+    while (paragraph.size() < paragraphBytes)
+        paragraph += "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D word ";
+    QByteArray text = "first\n" + paragraph + "\n";
+    for (int i = 0; i < 700; ++i)
+        text += QByteArray(i % 50, 'a') + '\n';
+    WrappedModel wrapped(text);
+    TextLayoutModel &model = wrapped.model;
+
+    RowRef row;
+    qint64 previous = -1;
+    do {
+        const qint64 value = model.estimatedRowsBefore(row);
+        QVERIFY(value >= previous);
+        if (value > previous) // rows of a paragraph the count cannot tell apart share it
+            QCOMPARE(model.rowAtEstimate(value), row);
+        previous = value;
+    } while (model.nextRow(row));
+    QVERIFY(model.estimatedTotalRows() > previous);
+    QVERIFY(model.estimatedTotalRows() < paragraphBytes / 30 + 2 * 700);
 }
 
 void TestTextAreaParagraph::stretchesMeetWithoutWrapping()
