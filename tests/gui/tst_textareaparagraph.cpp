@@ -399,28 +399,35 @@ void TestTextAreaParagraph::rowsOfAWrappedParagraphWalkAndScroll()
 void TestTextAreaParagraph::scrollCountPastAParagraph_data()
 {
     QTest::addColumn<int>("paragraphBytes");
-    QTest::newRow("one stretch") << 3000;
-    QTest::newRow("a few stretches, short for the grid") << 20 * 1024;
-    QTest::newRow("a long line") << 60 * 1024;
+    QTest::addColumn<int>("linesBefore");
+    QTest::newRow("one stretch") << 3000 << 1;
+    QTest::newRow("a few stretches, short for the grid") << 20 * 1024 << 1;
+    QTest::newRow("a long line") << 60 * 1024 << 1;
+    QTest::newRow("a few stretches, 4 MB into the text") << 20 * 1024 << 50000;
 }
 
 void TestTextAreaParagraph::scrollCountPastAParagraph()
 {
-    // A wrapped paragraph among lines on the grid, walked row by row: the scroll bar's count
-    // never goes back, each count leads back to its row, past the paragraph too, and the count
-    // of all rows lies past the last one.
+    // A wrapped paragraph among lines on the grid, walked row by row from the line before it:
+    // the scroll bar's count never goes back, each count leads back to its row, past the
+    // paragraph too, and the count of all rows lies past the last one. Deep in a text, only
+    // the blocks of lines around it are read for that.
     using RowRef = TextLayoutModel::RowRef;
     QFETCH(int, paragraphBytes);
+    QFETCH(int, linesBefore);
     QByteArray paragraph;
     while (paragraph.size() < paragraphBytes)
         paragraph += "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D word ";
-    QByteArray text = "first\n" + paragraph + "\n";
+    QByteArray text;
+    for (int i = 0; i < linesBefore; ++i)
+        text += QByteArray(80 - i % 3, char('a' + i % 26)) + '\n';
+    text += paragraph + "\n";
     for (int i = 0; i < 700; ++i)
         text += QByteArray(i % 50, 'a') + '\n';
     WrappedModel wrapped(text);
     TextLayoutModel &model = wrapped.model;
 
-    RowRef row;
+    RowRef row { linesBefore - 1, 0 };
     qint64 previous = -1;
     do {
         const qint64 value = model.estimatedRowsBefore(row);
@@ -430,7 +437,8 @@ void TestTextAreaParagraph::scrollCountPastAParagraph()
         previous = value;
     } while (model.nextRow(row));
     QVERIFY(model.estimatedTotalRows() > previous);
-    QVERIFY(model.estimatedTotalRows() < paragraphBytes / 30 + 2 * 700);
+    QVERIFY(model.estimatedTotalRows() < 3 * linesBefore + paragraphBytes / 30 + 2 * 700);
+    QVERIFY(model.countedBlocks() <= 8);
 }
 
 void TestTextAreaParagraph::stretchesMeetWithoutWrapping()
