@@ -674,8 +674,21 @@ qsizetype TextLayoutModel::blockAtEstimate(qint64 value)
         const qint64 start = structural + counted;
         const qint64 inRun = correction(run.first * kBlockLines, run.last() * kBlockLines);
         if (value < start + run.rows.back() + inRun) {
-            const auto it = std::upper_bound(run.rows.begin(), run.rows.end(), value - start);
-            return run.first + qMax<qsizetype>(0, qsizetype(it - run.rows.begin()) - 1);
+            // The last block whose count, with the rows counted in the run before it, lies at
+            // or before the value: the lines walked from there on are those the value was
+            // counted over, so that the walk counts them as it did.
+            qsizetype low = 0;
+            qsizetype high = qsizetype(run.rows.size()) - 1;
+            while (high - low > 1) {
+                const qsizetype middle = low + (high - low) / 2;
+                const qint64 at = start + run.rows[size_t(middle)]
+                    + correction(run.first * kBlockLines, (run.first + middle) * kBlockLines);
+                if (at <= value)
+                    low = middle;
+                else
+                    high = middle;
+            }
+            return run.first + low;
         }
         structural += run.rows.back();
         counted += inRun;

@@ -40,6 +40,19 @@ QByteArray raggedText(int lines, quint32 seed, bool words = false)
     return text;
 }
 
+// The model hears of the document's edits, as the text area tells it.
+void followEdits(TextDocument &document, TextLayoutModel &model)
+{
+    QObject::connect(&document, &TextDocument::aboutToChange,
+                     [&model](qsizetype position, qsizetype removed) {
+                         model.documentAboutToChange(position, removed);
+                     });
+    QObject::connect(&document, &TextDocument::changed,
+                     [&model](qsizetype position, qsizetype removed, qsizetype added) {
+                         model.documentChanged(position, removed, added);
+                     });
+}
+
 QStringList list(std::initializer_list<const char *> items)
 {
     QStringList out;
@@ -62,6 +75,7 @@ private slots:
     void scrollEstimateRoundTrip();
     void scrollEstimateDeepInALargeText_data();
     void scrollEstimateDeepInALargeText();
+    void scrollEstimateLandsWhereItCounted();
     void typingAtTheEndOfALongLine();
     void longestLine_data();
     void longestLine();
@@ -224,6 +238,7 @@ void TestTextLayoutModel::scrollEstimateDeepInALargeText()
     document.setText(text);
     TextLayoutModel model;
     model.setDocument(&document);
+    followEdits(document, model);
     model.setWrapColumns(width);
     const qsizetype count = model.lineCount();
 
@@ -272,6 +287,32 @@ void TestTextLayoutModel::scrollEstimateDeepInALargeText()
     QCOMPARE(model.rowAtEstimate(model.estimatedRowsBefore(looked)), looked);
     QVERIFY(model.estimatedTotalRows() > below);
     QVERIFY(model.countedBlocks() <= 12);
+}
+
+void TestTextLayoutModel::scrollEstimateLandsWhereItCounted()
+{
+    // Lines whose blank hangs past the edge take one row, not the two their bytes tell. Once
+    // the first ones were walked, a jump past the blocks read lands on a row whose count leads
+    // back to it: the lines before it that nobody looked at yet are not walked and counted
+    // anew on the way back.
+    TextDocument document;
+    QByteArray text;
+    for (int i = 0; i < 10000; ++i)
+        text += "abcd \n";
+    document.setText(text);
+    TextLayoutModel model;
+    model.setDocument(&document);
+    model.setWrapColumns(4);
+    QCOMPARE(model.rowsOf(0), qint64(1));
+    RowRef row;
+    for (int i = 0; i < 1024; ++i)
+        QVERIFY(model.nextRow(row));
+    QCOMPARE(model.estimatedRowsBefore(row), qint64(1024));
+    // Past the blocks read for the row asked about, by a few rows.
+    const qint64 value = model.estimatedRowsBefore(RowRef { 1535, 0 }) + 7;
+    const RowRef landed = model.rowAtEstimate(value);
+    QCOMPARE(model.estimatedRowsBefore(landed), value);
+    QCOMPARE(model.rowAtEstimate(value), landed);
 }
 
 void TestTextLayoutModel::typingAtTheEndOfALongLine()
@@ -339,14 +380,7 @@ void TestTextLayoutModel::longestLineFollowsEdits()
     document.setText(raggedText(300, 5));
     TextLayoutModel model;
     model.setDocument(&document);
-    QObject::connect(&document, &TextDocument::aboutToChange,
-                     [&model](qsizetype position, qsizetype removed) {
-                         model.documentAboutToChange(position, removed);
-                     });
-    QObject::connect(&document, &TextDocument::changed,
-                     [&model](qsizetype position, qsizetype removed, qsizetype added) {
-                         model.documentChanged(position, removed, added);
-                     });
+    followEdits(document, model);
     model.longestLineBytes();
     for (int step = 0; step < 3000; ++step) {
         const qsizetype size = document.size();
