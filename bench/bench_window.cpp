@@ -285,7 +285,7 @@ int main(int argc, char *argv[])
     ContainerTextArea *editor = window.ContainerTextArea1();
 
     // The 100 MB text session.
-    std::vector<double> load, wrap, caret, type, hash, undo;
+    std::vector<double> load, wrap, wrapDeep, caret, type, hash, undo;
     for (int run = 0; run < kRuns; ++run) {
         window.ToolBar_Clear();
         settle();
@@ -306,6 +306,24 @@ int main(int argc, char *argv[])
                            settle();
                        })
                        / 2);
+        {
+            // The same with the caret and the view 55 MB into the text: the other area shows
+            // that row, and counts it for its scroll bar, as cheaply as at the start.
+            TextArea *shown = editor->VisibleArea();
+            const qsizetype deep = 55 * MiB;
+            shown->setSelection(deep, deep);
+            settle();
+            wrapDeep.push_back(seconds([&] {
+                                   window.ToolBar_WrapText(true);
+                                   settle();
+                                   window.ToolBar_WrapText(false);
+                                   settle();
+                               })
+                               / 2);
+            check(editor->VisibleArea()->caretPosition() == deep, "caret kept across the switch");
+            editor->VisibleArea()->setSelection(0, 0);
+            settle();
+        }
 
         TextArea *area = editor->VisibleArea();
         area->setFocus();
@@ -335,6 +353,7 @@ int main(int argc, char *argv[])
     }
     report("show 100 MB text", load, passText, 2);
     report("wrap switch", wrap, passText, 0.05);
+    report("wrap switch 55 MB into the text", wrapDeep, passText, 0.05);
     report("caret to the end of 100 MB text", caret, passText, 0.1);
     report("type one character", type, passText, 1.0);
     report("hash 100 MB SHA-256", hash, passText, 1.5);

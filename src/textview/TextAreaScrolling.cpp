@@ -106,8 +106,10 @@ void TextArea::updateScrollBars()
     mSyncingBars = true;
     QScrollBar *vertical = verticalScrollBar();
     const int rows = visibleRowCount();
-    const qint64 total = mLayout.estimatedTotalRows();
+    // The top row first: its blocks are read for it, and the count of all rows then includes
+    // them rather than an extrapolation made before.
     const qint64 top = mLayout.estimatedRowsBefore(mTop);
+    const qint64 total = mLayout.estimatedTotalRows();
     const qint64 maximum = qMax<qint64>(0, total - rows);
     vertical->setRange(0, int(qMin<qint64>(INT_MAX, qMax(maximum, top))));
     vertical->setPageStep(rows);

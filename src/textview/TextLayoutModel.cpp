@@ -145,8 +145,7 @@ void TextLayoutModel::forgetLayouts()
     mParagraphs.clear();
     mScratch = LineLayout(mWrapColumns);
     mScratchLine = -1;
-    mBlockRows.clear();
-    mBlockBytes.clear();
+    mRuns.clear();
     mColumns.clear();
 }
 
@@ -271,10 +270,13 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
         paragraph->editedFrom(position - start);
         mParagraphs.emplace(first, std::move(*paragraph));
     }
-    const size_t validBlocks = size_t(first / kBlockLines) + 1;
-    if (mBlockRows.size() > validBlocks) {
-        mBlockRows.resize(validBlocks);
-        mBlockBytes.resize(validBlocks);
+    // The blocks up to the edited line's keep their counts; those after it are read again.
+    const qsizetype valid = first / kBlockLines;
+    std::erase_if(mRuns, [valid](const BlockRun &run) { return run.first > valid; });
+    if (!mRuns.empty() && mRuns.back().last() > valid) {
+        const size_t keep = size_t(valid - mRuns.back().first) + 1;
+        mRuns.back().rows.resize(keep);
+        mRuns.back().bytes.resize(keep);
     }
 }
 
@@ -455,7 +457,9 @@ void TextLayoutModel::noteRows(qsizetype line, qint64 rows)
     if (length >= kLongLine)
         return; // a long line's own layout tells
     const qint64 delta = rows - rowsForLength(length);
-    if (delta == 0) {
+    // A paragraph's rows are numbered by stretch, and the estimate spreads them over its
+    // bytes: it counts by its length.
+    if (delta == 0 || isParagraph(line)) {
         mCounted.erase(line);
         return;
     }
@@ -507,28 +511,210 @@ qint64 TextLayoutModel::correction(qsizetype fromLine, qsizetype toLine) const
     return delta;
 }
 
-void TextLayoutModel::buildBlocks(qsizetype upToBlock)
+qsizetype TextLayoutModel::lastBlock() const
 {
-    if (mBlockRows.empty()) {
-        mBlockRows.push_back(0);
-        mBlockBytes.push_back(0);
-    }
-    const qsizetype count = lineCount();
+    return (lineCount() - 1) / kBlockLines;
+}
+
+qsizetype TextLayoutModel::blockStart(qsizetype block) const
+{
+    return lineStart(block * kBlockLines);
+}
+
+size_t TextLayoutModel::runFrom(qsizetype block) const
+{
+    const auto next
+        = std::upper_bound(mRuns.begin(), mRuns.end(), block,
+                           [](qsizetype b, const BlockRun &run) { return b < run.first; });
+    return size_t(next - mRuns.begin()) - 1;
+}
+
+void TextLayoutModel::scanBlocks(BlockRun &run, qsizetype upToBlock)
+{
     const char *data = mDocument->bytes().constData();
     const qsizetype size = mDocument->size();
-    upToBlock = qMin(upToBlock, count / kBlockLines);
+    upToBlock = qMin(upToBlock, lastBlock());
     // One pass over the bytes of the blocks still missing.
-    qsizetype at = mBlockBytes.back();
-    while (qsizetype(mBlockRows.size()) <= upToBlock) {
-        qint64 rows = mBlockRows.back();
+    qsizetype at = run.bytes.back();
+    while (run.last() < upToBlock) {
+        qint64 rows = run.rows.back();
         for (qsizetype i = 0; i < kBlockLines; ++i) {
             const qsizetype end = lineEndFrom(data, at, size);
             rows += wrapping() ? rowsForLength(end - at) : 1;
             at = afterTerminator(data, end, size);
         }
-        mBlockRows.push_back(rows);
-        mBlockBytes.push_back(at);
+        run.rows.push_back(rows);
+        run.bytes.push_back(at);
     }
+}
+
+void TextLayoutModel::joinRuns(size_t index)
+{
+    // Run `index` was read up to where the next one starts: one run from here on.
+    BlockRun &run = mRuns[index];
+    const BlockRun &next = mRuns[index + 1];
+    const qint64 offset = run.rows.back();
+    for (size_t i = size_t(run.last() - next.first) + 1; i < next.rows.size(); ++i) {
+        run.rows.push_back(offset + next.rows[i]);
+        run.bytes.push_back(next.bytes[i]);
+    }
+    mRuns.erase(mRuns.begin() + qsizetype(index) + 1);
+}
+
+void TextLayoutModel::reachBlock(qsizetype block)
+{
+    // The first blocks give the rate of rows per byte that the rest is extrapolated at.
+    if (mRuns.empty())
+        mRuns.emplace_back();
+    if (mRuns.front().last() < 1) {
+        scanBlocks(mRuns.front(), 1);
+        if (mRuns.size() > 1 && mRuns[0].last() >= mRuns[1].first)
+            joinRuns(0);
+    }
+    const qsizetype last = lastBlock();
+    block = std::clamp<qsizetype>(block, 0, last);
+    const qsizetype to = qMin(block + 1, last);
+    size_t index = runFrom(block);
+    if (mRuns[index].last() >= to)
+        return;
+    const bool hasNext = index + 1 < mRuns.size();
+    const qsizetype limit = hasNext ? mRuns[index + 1].first : last;
+    if (mRuns[index].last() >= block || blockStart(to) - mRuns[index].bytes.back() <= kNearBytes) {
+        scanBlocks(mRuns[index], qMin(to, limit));
+    } else {
+        // A run of its own, read on into the next run when that is near.
+        const qsizetype start = blockStart(block);
+        const bool near = hasNext && mRuns[index + 1].bytes.front() - start <= kNearBytes;
+        BlockRun run;
+        run.first = block;
+        run.bytes = { start };
+        scanBlocks(run, near ? limit : qMin(to, limit));
+        mRuns.insert(mRuns.begin() + qsizetype(++index), std::move(run));
+    }
+    if (index + 1 < mRuns.size() && mRuns[index].last() >= mRuns[index + 1].first)
+        joinRuns(index);
+    if (mRuns.size() > kMaxRuns) {
+        // The run farthest from this block goes; never the first, whose rate the rest takes.
+        size_t farthest = index == 1 ? 2 : 1;
+        for (size_t i = 1; i < mRuns.size(); ++i) {
+            if (i != index && qAbs(mRuns[i].first - block) > qAbs(mRuns[farthest].first - block))
+                farthest = i;
+        }
+        mRuns.erase(mRuns.begin() + qsizetype(farthest));
+    }
+}
+
+qint64 TextLayoutModel::extrapolate(qsizetype lines, qsizetype bytes) const
+{
+    const BlockRun &first = mRuns.front();
+    const double rowsPerByte
+        = double(first.rows.back()) / double(qMax<qsizetype>(1, first.bytes.back()));
+    return qMax<qint64>(lines, qint64(double(bytes) * rowsPerByte));
+}
+
+qint64 TextLayoutModel::runBase(size_t index) const
+{
+    qint64 base = 0;
+    for (size_t i = 1; i <= index; ++i) {
+        const BlockRun &before = mRuns[i - 1];
+        const BlockRun &run = mRuns[i];
+        base += before.rows.back()
+            + extrapolate((run.first - before.last()) * kBlockLines,
+                          run.bytes.front() - before.bytes.back());
+    }
+    return base;
+}
+
+qint64 TextLayoutModel::blockBase(qsizetype block) const
+{
+    const size_t index = runFrom(block);
+    return runBase(index) + mRuns[index].rows[size_t(block - mRuns[index].first)];
+}
+
+qint64 TextLayoutModel::countedBefore(qsizetype line) const
+{
+    // What was counted between runs is left out, as the rows there are extrapolated: the
+    // estimate grows by at least a row a line everywhere.
+    const qsizetype last = lastBlock();
+    qint64 delta = 0;
+    for (const BlockRun &run : mRuns) {
+        const qsizetype from = run.first * kBlockLines;
+        if (from >= line)
+            break;
+        const qsizetype end = run.last() >= last ? lineCount() : run.last() * kBlockLines;
+        delta += correction(from, qMin(line, end));
+    }
+    return delta;
+}
+
+qsizetype TextLayoutModel::extrapolatedBlock(size_t run, qint64 runEnd, qsizetype endBlock,
+                                             qint64 value) const
+{
+    // The last block before `endBlock` whose extrapolated start lies at or before `value`.
+    const BlockRun &from = mRuns[run];
+    qsizetype low = from.last();
+    qsizetype high = endBlock;
+    while (high - low > 1) {
+        const qsizetype middle = low + (high - low) / 2;
+        const qint64 start = runEnd
+            + extrapolate((middle - from.last()) * kBlockLines,
+                          blockStart(middle) - from.bytes.back());
+        if (start <= value)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+qsizetype TextLayoutModel::blockAtEstimate(qint64 value)
+{
+    reachBlock(0);
+    // The runs in order, each with its first block's estimate; a value between runs falls in
+    // the extrapolated blocks there.
+    qint64 structural = 0; // rows before the run, from bytes
+    qint64 counted = 0; // corrections of the lines before it
+    for (size_t i = 0; i < mRuns.size(); ++i) {
+        const BlockRun &run = mRuns[i];
+        if (i > 0) {
+            const BlockRun &before = mRuns[i - 1];
+            const qint64 gap = extrapolate((run.first - before.last()) * kBlockLines,
+                                           run.bytes.front() - before.bytes.back());
+            if (value < structural + counted + gap)
+                return extrapolatedBlock(i - 1, structural + counted, run.first, value);
+            structural += gap;
+        }
+        const qint64 start = structural + counted;
+        const qint64 inRun = correction(run.first * kBlockLines, run.last() * kBlockLines);
+        if (value < start + run.rows.back() + inRun) {
+            // The last block whose count, with the rows counted in the run before it, lies at
+            // or before the value: the lines walked from there on are those the value was
+            // counted over, so that the walk counts them as it did.
+            qsizetype low = 0;
+            qsizetype high = qsizetype(run.rows.size()) - 1;
+            while (high - low > 1) {
+                const qsizetype middle = low + (high - low) / 2;
+                const qint64 at = start + run.rows[size_t(middle)]
+                    + correction(run.first * kBlockLines, (run.first + middle) * kBlockLines);
+                if (at <= value)
+                    low = middle;
+                else
+                    high = middle;
+            }
+            return run.first + low;
+        }
+        structural += run.rows.back();
+        counted += inRun;
+    }
+    return extrapolatedBlock(mRuns.size() - 1, structural + counted, lastBlock() + 1, value);
+}
+
+qsizetype TextLayoutModel::countedBlocks() const
+{
+    qsizetype blocks = 0;
+    for (const BlockRun &run : mRuns)
+        blocks += run.last() - run.first;
+    return blocks;
 }
 
 qint64 TextLayoutModel::estimatedRowsBefore(qsizetype line)
@@ -537,10 +723,9 @@ qint64 TextLayoutModel::estimatedRowsBefore(qsizetype line)
         return 0;
     if (!wrapping())
         return line;
-    const qsizetype block = line / kBlockLines;
-    buildBlocks(block);
-    return mBlockRows[size_t(block)] + estimateLines(block * kBlockLines, line)
-        + correction(0, line);
+    const qsizetype block = qMin(line / kBlockLines, lastBlock());
+    reachBlock(block);
+    return blockBase(block) + estimateLines(block * kBlockLines, line) + countedBefore(line);
 }
 
 qint64 TextLayoutModel::estimatedRowsBefore(RowRef row)
@@ -550,6 +735,11 @@ qint64 TextLayoutModel::estimatedRowsBefore(RowRef row)
         return before + row.row;
     if (ParagraphLayout *paragraph = paragraphOf(row.line))
         return before + paragraph->estimatedRowsBefore(lineText(row.line), row.row);
+    // A row past those the line's bytes tell (words, wide characters): the line's rows are
+    // counted, so that the next line's count comes after this row's.
+    if (row.row >= rowsForLength(lineText(row.line).size())
+        && lineText(row.line).size() < kLongLine)
+        rowsOf(row.line);
     return before + row.row;
 }
 
@@ -560,19 +750,19 @@ qint64 TextLayoutModel::estimatedTotalRows()
     const qsizetype count = lineCount();
     if (!wrapping())
         return count;
-    // Rows of the lines seen so far, the rest extrapolated from their bytes per row: counting
-    // every line of a large text at each wrap switch or width change is not needed to scroll.
-    buildBlocks(qMin<qsizetype>(1, count / kBlockLines));
-    const size_t known = mBlockRows.size() - 1;
-    const qsizetype knownLines = qsizetype(known) * kBlockLines;
-    if (knownLines >= count - kBlockLines || known == 0)
+    // Rows of the lines read so far, the rest extrapolated from their bytes: counting every
+    // line of a large text at each wrap switch or width change is not needed to scroll. The
+    // rest of a text is read when it is near.
+    const qsizetype last = lastBlock();
+    reachBlock(0);
+    if (mDocument->size() - mRuns.back().bytes.back() <= kNearBytes)
+        reachBlock(last);
+    const BlockRun &end = mRuns.back();
+    if (end.last() >= last)
         return estimatedRowsBefore(count);
-    const qint64 knownRows = mBlockRows[known];
-    const qsizetype knownBytes = mBlockBytes[known];
-    const qsizetype restBytes = mDocument->size() - knownBytes;
-    const double rowsPerByte = double(knownRows) / double(qMax<qsizetype>(1, knownBytes));
-    const qint64 rest = qMax<qint64>(count - knownLines, qint64(double(restBytes) * rowsPerByte));
-    return knownRows + rest + correction(knownLines, count);
+    return runBase(mRuns.size() - 1) + end.rows.back()
+        + extrapolate(count - end.last() * kBlockLines, mDocument->size() - end.bytes.back())
+        + countedBefore(count);
 }
 
 TextLayoutModel::RowRef TextLayoutModel::rowAtEstimate(qint64 value)
@@ -582,18 +772,8 @@ TextLayoutModel::RowRef TextLayoutModel::rowAtEstimate(qint64 value)
     const qsizetype count = lineCount();
     if (!wrapping())
         return { qMin<qsizetype>(value, count - 1), 0 };
-    // The block by the prefix sums (built as far as the value reaches), then line by line.
-    for (;;) {
-        const size_t built = mBlockRows.size();
-        if (built > 0 && mBlockRows.back() > value)
-            break;
-        buildBlocks(qsizetype(built) + 63);
-        if (mBlockRows.size() == built)
-            break;
-    }
-    const auto it = std::upper_bound(mBlockRows.begin(), mBlockRows.end(), value);
-    qsizetype line = qMax<qsizetype>(0, qsizetype(it - mBlockRows.begin()) - 1) * kBlockLines;
-    line = qMin(line, count - 1);
+    // The block by the runs' counts (read where the value falls), then line by line.
+    qsizetype line = qMin(blockAtEstimate(value) * kBlockLines, count - 1);
     qint64 before = estimatedRowsBefore(line);
     // The blocks count bytes; rows counted since (words, wide characters) may put the row
     // in an earlier block.
@@ -607,14 +787,18 @@ TextLayoutModel::RowRef TextLayoutModel::rowAtEstimate(qint64 value)
     while (line + 1 < count) {
         const qsizetype end = lineEndFrom(data, at, size);
         // The few lines walked here are laid out (and their rows kept for the estimate); a long
-        // one counts as far as it is known.
-        const qint64 rows = end - at < kLongLine ? rowsOf(line)
-                                                 : rowsForLength(end - at) + correction(line, line + 1);
+        // one counts as far as it is known, and a paragraph by its bytes, as its rows do.
+        const qint64 rows = end - at >= kLongLine
+            ? rowsForLength(end - at) + correction(line, line + 1)
+            : (isParagraph(line) ? rowsForLength(end - at) : rowsOf(line));
         if (before + rows > value)
             break;
         before += rows;
         ++line;
         at = afterTerminator(data, end, size);
+        // The lines walked into stay in a run, where their counts are the estimate's.
+        if (line % kBlockLines == 0)
+            reachBlock(line / kBlockLines);
     }
     if (ParagraphLayout *paragraph = paragraphOf(line))
         return { line, paragraph->rowAtEstimate(lineText(line), qMax<qint64>(0, value - before)) };

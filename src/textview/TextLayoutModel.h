@@ -88,6 +88,9 @@ public:
     qint64 estimatedRowsBefore(RowRef row);
     qint64 estimatedTotalRows();
     RowRef rowAtEstimate(qint64 value);
+    // Blocks of lines the scroll arithmetic has read so far: a jump deep into a large text
+    // reads a few near it, not all before it.
+    qsizetype countedBlocks() const;
 
     // Bytes of the longest line (an estimate of the widest row in cells when not wrapping).
     qsizetype longestLineBytes();
@@ -107,6 +110,10 @@ public:
 
 private:
     static constexpr qsizetype kBlockLines = 512;
+    // A stretch of blocks is read on to a block at most this many bytes away; farther blocks
+    // start a stretch of their own, the bytes between them extrapolated.
+    static constexpr qsizetype kNearBytes = 1024 * 1024;
+    static constexpr size_t kMaxRuns = 32;
     static constexpr qsizetype kLongLine = 2 * LineLayout::kCheckpointBytes;
     static constexpr size_t kCachedLongLines = 32;
     static constexpr size_t kCachedColumns = 256;
@@ -122,7 +129,35 @@ private:
     // Estimated rows of the lines [fromLine, toLine), read in one pass over their bytes.
     qint64 estimateLines(qsizetype fromLine, qsizetype toLine) const;
     qint64 correction(qsizetype fromLine, qsizetype toLine) const;
-    void buildBlocks(qsizetype upToBlock);
+
+    // Consecutive blocks read from their bytes: rows[i] is the estimated rows of the lines from
+    // block `first` up to block first + i, bytes[i] the byte at which that block starts.
+    struct BlockRun
+    {
+        qsizetype first = 0;
+        std::vector<qint64> rows { 0 };
+        std::vector<qsizetype> bytes { 0 };
+        qsizetype last() const { return first + qsizetype(rows.size()) - 1; }
+    };
+    qsizetype lastBlock() const;
+    qsizetype blockStart(qsizetype block) const;
+    // The last run that starts at or before `block`.
+    size_t runFrom(qsizetype block) const;
+    void scanBlocks(BlockRun &run, qsizetype upToBlock);
+    // Reads block `block` and the start of the next one into a run, reading no more than
+    // kNearBytes besides unless a run already ends in it.
+    void reachBlock(qsizetype block);
+    void joinRuns(size_t index);
+    // Rows of the lines between two runs, from their lines and bytes, at the first blocks' rate.
+    qint64 extrapolate(qsizetype lines, qsizetype bytes) const;
+    // Estimated rows before run `index` starts, and before `block` (which a run must hold).
+    qint64 runBase(size_t index) const;
+    qint64 blockBase(qsizetype block) const;
+    // The corrections of the lines before `line` that lie in runs.
+    qint64 countedBefore(qsizetype line) const;
+    // The block in which the estimate reaches `value`, as near as the runs tell.
+    qsizetype blockAtEstimate(qint64 value);
+    qsizetype extrapolatedBlock(size_t run, qint64 runEnd, qsizetype endBlock, qint64 value) const;
     void forgetLayouts();
     void countLineLengths();
     // Cells of the line, unwrapped, as far as laid out (see widestColumns).
@@ -149,10 +184,11 @@ private:
     // Paragraph layouts of the lines lately shown, and which lines need one.
     std::unordered_map<qsizetype, ParagraphLayout> mParagraphs;
     LineKinds mNeedsParagraph;
-    // mBlockRows[b]: estimated rows of the lines before line b * kBlockLines; built only as far
-    // as a question needs. mBlockBytes[b]: the byte at which line b * kBlockLines starts.
-    std::vector<qint64> mBlockRows;
-    std::vector<qsizetype> mBlockBytes;
+    // Blocks of kBlockLines lines read for the scroll bar, in runs by their first block; the
+    // first run starts the text. Only the blocks a question reaches are read: between runs, and
+    // after the last, rows are extrapolated from bytes, so a jump deep into a large text reads
+    // the blocks near it and not all before it.
+    std::vector<BlockRun> mRuns;
     LineLengths mLengths;
     // The lines an edit under way touches, taken out of mLengths before it: the first of them,
     // and where the last one ends (its next line's start, or the text's end) before the edit.

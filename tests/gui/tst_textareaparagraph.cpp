@@ -46,6 +46,20 @@ QList<qsizetype> caretStops(const QString &text)
     return stops;
 }
 
+// The rows of `text` wrapped at 30 cells, its paragraphs laid out in the tests' font.
+struct WrappedModel
+{
+    explicit WrappedModel(const QByteArray &text)
+    {
+        document.setText(text);
+        model.setMetrics({ QFont(QStringLiteral("Menlo")), 8, 16, 12 });
+        model.setDocument(&document);
+        model.setWrapColumns(30);
+    }
+    TextDocument document;
+    TextLayoutModel model;
+};
+
 } // namespace
 
 class TestTextAreaParagraph : public QObject
@@ -63,6 +77,8 @@ private slots:
     void wrapsAtWordsWithinTheWidth();
     void stretchesCutAtBlanksAndAreFoundAgain();
     void rowsOfAWrappedParagraphWalkAndScroll();
+    void scrollCountPastAParagraph_data();
+    void scrollCountPastAParagraph();
     void stretchesMeetWithoutWrapping();
     void hugeLineShownWhereTheCaretGoes();
     void editOfAParagraphLineIsShown();
@@ -352,12 +368,8 @@ void TestTextAreaParagraph::rowsOfAWrappedParagraphWalkAndScroll()
                                 : QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "
                                              "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ");
     const QByteArray text = "first\n" + paragraph + "\nlast";
-    TextDocument document;
-    document.setText(text);
-    TextLayoutModel model;
-    model.setMetrics({ QFont(QStringLiteral("Menlo")), 8, 16, 12 });
-    model.setDocument(&document);
-    model.setWrapColumns(30);
+    WrappedModel wrapped(text);
+    TextLayoutModel &model = wrapped.model;
 
     QList<RowRef> forwards;
     RowRef row;
@@ -392,6 +404,51 @@ void TestTextAreaParagraph::rowsOfAWrappedParagraphWalkAndScroll()
     }
     QCOMPARE(expectedStart, 6 + paragraph.size());
     QVERIFY(paragraphRows > 100);
+}
+
+void TestTextAreaParagraph::scrollCountPastAParagraph_data()
+{
+    QTest::addColumn<int>("paragraphBytes");
+    QTest::addColumn<int>("linesBefore");
+    QTest::newRow("one stretch") << 3000 << 1;
+    QTest::newRow("a few stretches, short for the grid") << 20 * 1024 << 1;
+    QTest::newRow("a long line") << 60 * 1024 << 1;
+    QTest::newRow("a few stretches, 4 MB into the text") << 20 * 1024 << 50000;
+}
+
+void TestTextAreaParagraph::scrollCountPastAParagraph()
+{
+    // A wrapped paragraph among lines on the grid, walked row by row from the line before it:
+    // the scroll bar's count never goes back, each count leads back to its row, past the
+    // paragraph too, and the count of all rows lies past the last one. Deep in a text, only
+    // the blocks of lines around it are read for that.
+    using RowRef = TextLayoutModel::RowRef;
+    QFETCH(int, paragraphBytes);
+    QFETCH(int, linesBefore);
+    QByteArray paragraph;
+    while (paragraph.size() < paragraphBytes)
+        paragraph += "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D word ";
+    QByteArray text;
+    for (int i = 0; i < linesBefore; ++i)
+        text += QByteArray(80 - i % 3, char('a' + i % 26)) + '\n';
+    text += paragraph + "\n";
+    for (int i = 0; i < 700; ++i)
+        text += QByteArray(i % 50, 'a') + '\n';
+    WrappedModel wrapped(text);
+    TextLayoutModel &model = wrapped.model;
+
+    RowRef row { linesBefore - 1, 0 };
+    qint64 previous = -1;
+    do {
+        const qint64 value = model.estimatedRowsBefore(row);
+        QVERIFY(value >= previous);
+        if (value > previous) // rows of a paragraph the count cannot tell apart share it
+            QCOMPARE(model.rowAtEstimate(value), row);
+        previous = value;
+    } while (model.nextRow(row));
+    QVERIFY(model.estimatedTotalRows() > previous);
+    QVERIFY(model.estimatedTotalRows() < 3 * linesBefore + paragraphBytes / 30 + 2 * 700);
+    QVERIFY(model.countedBlocks() <= 8);
 }
 
 void TestTextAreaParagraph::stretchesMeetWithoutWrapping()

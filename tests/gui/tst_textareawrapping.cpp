@@ -2,6 +2,7 @@
 
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -74,6 +75,7 @@ private slots:
     void upDownAndHomeWalkTheRows();
     void composedTextStaysInSight_data();
     void composedTextStaysInSight();
+    void scrollBarOfALargeText();
 };
 
 void TestTextAreaWrapping::rowsBreakAsInQtsTextEdit_data()
@@ -218,6 +220,32 @@ void TestTextAreaWrapping::composedTextStaysInSight()
         }
     }
     QVERIFY2(longest >= wanted, qPrintable(QStringLiteral("%1 of %2").arg(longest).arg(wanted)));
+}
+
+void TestTextAreaWrapping::scrollBarOfALargeText()
+{
+    // Some MB of text whose first lines are shorter than the rest, so that the rows of what was
+    // not read are estimated too many: at its end, the thumb stands at the bottom, and a thumb
+    // dragged into the middle stays where it was put, over the text it was put on.
+    QByteArray text;
+    for (int line = 0; line < 4000; ++line)
+        text += "ab\n";
+    while (text.size() < 3 * 1024 * 1024)
+        text += QByteArray(40, 'x') + '\n';
+    const auto area = wrappingArea(text, 60, 10);
+    QScrollBar *bar = area->verticalScrollBar();
+    QTest::keyClick(area.get(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(area->caretPosition(), qsizetype(text.size()));
+    QCOMPARE(bar->value(), bar->maximum());
+
+    const int middle = bar->maximum() / 2;
+    bar->setValue(middle);
+    QCOMPARE(bar->value(), middle);
+    const qsizetype shown = area->firstVisiblePosition();
+    QVERIFY(shown > text.size() / 4 && shown < text.size() * 3 / 4);
+    bar->setValue(middle + 1);
+    bar->setValue(middle);
+    QCOMPARE(area->firstVisiblePosition(), shown);
 }
 
 QTEST_MAIN(TestTextAreaWrapping)

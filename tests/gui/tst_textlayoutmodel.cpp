@@ -40,6 +40,19 @@ QByteArray raggedText(int lines, quint32 seed, bool words = false)
     return text;
 }
 
+// The model hears of the document's edits, as the text area tells it.
+void followEdits(TextDocument &document, TextLayoutModel &model)
+{
+    QObject::connect(&document, &TextDocument::aboutToChange,
+                     [&model](qsizetype position, qsizetype removed) {
+                         model.documentAboutToChange(position, removed);
+                     });
+    QObject::connect(&document, &TextDocument::changed,
+                     [&model](qsizetype position, qsizetype removed, qsizetype added) {
+                         model.documentChanged(position, removed, added);
+                     });
+}
+
 QStringList list(std::initializer_list<const char *> items)
 {
     QStringList out;
@@ -60,6 +73,9 @@ private slots:
     void placeOfPositions();
     void scrollEstimateRoundTrip_data();
     void scrollEstimateRoundTrip();
+    void scrollEstimateDeepInALargeText_data();
+    void scrollEstimateDeepInALargeText();
+    void scrollEstimateLandsWhereItCounted();
     void typingAtTheEndOfALongLine();
     void longestLine_data();
     void longestLine();
@@ -190,6 +206,115 @@ void TestTextLayoutModel::scrollEstimateRoundTrip()
     QCOMPARE(model.rowAtEstimate(rows + 100), model.lastRow());
 }
 
+void TestTextLayoutModel::scrollEstimateDeepInALargeText_data()
+{
+    QTest::addColumn<qint64>("width");
+    QTest::addColumn<int>("kind"); // 0: lines of 76, 1: ragged, 2: ragged words
+    QTest::addColumn<double>("depth");
+    QTest::newRow("lines of 76 at 80, 55 %") << qint64(80) << 0 << 0.55;
+    QTest::newRow("lines of 76 at 80, 99 %") << qint64(80) << 0 << 0.99;
+    QTest::newRow("lines of 76 at 30, 55 %") << qint64(30) << 0 << 0.55;
+    QTest::newRow("ragged at 7, 55 %") << qint64(7) << 1 << 0.55;
+    QTest::newRow("ragged words at 30, 99 %") << qint64(30) << 2 << 0.99;
+}
+
+void TestTextLayoutModel::scrollEstimateDeepInALargeText()
+{
+    // Some MB of text, shown first deep in it (as after a wrap switch there): the scroll bar's
+    // count reads the blocks near that row, not all before it, and still grows by one a row
+    // over the blocks walked from there, each count leading back to its row. A jump by the
+    // thumb to a part not read yet lands there in the same way, and so does an edit.
+    QFETCH(qint64, width);
+    QFETCH(int, kind);
+    QFETCH(double, depth);
+    QByteArray text;
+    if (kind == 0) {
+        for (int i = 0; i < 80000; ++i)
+            text += QByteArray(76, char('A' + i % 26)) + '\n';
+    } else {
+        text = raggedText(110000, 17, kind == 2);
+    }
+    TextDocument document;
+    document.setText(text);
+    TextLayoutModel model;
+    model.setDocument(&document);
+    followEdits(document, model);
+    model.setWrapColumns(width);
+    const qsizetype count = model.lineCount();
+
+    const qsizetype deep = qsizetype(double(count) * depth);
+    RowRef row { deep, 0 };
+    const qint64 shown = model.estimatedRowsBefore(row);
+    QVERIFY(model.countedBlocks() <= 4);
+    QVERIFY(shown < model.estimatedTotalRows());
+    // Looked at, the lines before the row in its block are laid out: words may take more rows
+    // than their bytes tell, and the row at that count may be an earlier one.
+    row = model.rowAtEstimate(shown);
+    QVERIFY(row.line <= deep && row.line > deep - 100);
+    qint64 previous = model.estimatedRowsBefore(row) - 1;
+    for (int i = 0; i < 1600; ++i) {
+        const qint64 value = model.estimatedRowsBefore(row);
+        QCOMPARE(value, previous + 1);
+        if (i % 7 == 0)
+            QCOMPARE(model.rowAtEstimate(value), row);
+        previous = value;
+        if (!model.nextRow(row))
+            break;
+    }
+    QVERIFY(model.estimatedTotalRows() > previous);
+    QVERIFY(model.countedBlocks() <= 8);
+
+    // The thumb dragged to 30 %, between the first blocks and those read above.
+    const qint64 total = model.estimatedTotalRows();
+    const RowRef jumped = model.rowAtEstimate(total * 3 / 10);
+    QVERIFY(jumped.line > count / 5 && jumped.line < count * 2 / 5);
+    if (kind == 0) // lines of one length: the rate of the first blocks holds everywhere
+        QCOMPARE(model.estimatedRowsBefore(jumped), total * 3 / 10);
+    QCOMPARE(model.rowAtEstimate(model.estimatedRowsBefore(jumped)), jumped);
+    QVERIFY(model.countedBlocks() <= 12);
+
+    // A line of three rows typed in above the row walked to: the counts after it are read
+    // again, and grow by those rows where no line's rows were counted apart from its bytes.
+    row.row = 0;
+    const qint64 above = model.estimatedRowsBefore(row);
+    document.replace(model.lineStart(row.line), 0, QByteArray(QByteArray(3 * width, 'x') + '\n'),
+                     TextDocument::EditKind::Typing);
+    ++row.line;
+    const qint64 below = model.estimatedRowsBefore(row);
+    if (kind == 0)
+        QCOMPARE(below, above + 3);
+    const RowRef looked = model.rowAtEstimate(below);
+    QCOMPARE(model.rowAtEstimate(model.estimatedRowsBefore(looked)), looked);
+    QVERIFY(model.estimatedTotalRows() > below);
+    QVERIFY(model.countedBlocks() <= 12);
+}
+
+void TestTextLayoutModel::scrollEstimateLandsWhereItCounted()
+{
+    // Lines whose blank hangs past the edge take one row, not the two their bytes tell. Once
+    // the first ones were walked, a jump past the blocks read lands on a row whose count leads
+    // back to it: the lines before it that nobody looked at yet are not walked and counted
+    // anew on the way back.
+    TextDocument document;
+    QByteArray text;
+    for (int i = 0; i < 10000; ++i)
+        text += "abcd \n";
+    document.setText(text);
+    TextLayoutModel model;
+    model.setDocument(&document);
+    model.setWrapColumns(4);
+    QCOMPARE(model.rowsOf(0), qint64(1));
+    RowRef row;
+    for (int i = 0; i < 1024; ++i)
+        QVERIFY(model.nextRow(row));
+    QCOMPARE(model.estimatedRowsBefore(row), qint64(1024));
+    // Past the blocks read for the row asked about, by a few rows.
+    const qint64 value = model.estimatedRowsBefore(RowRef { 1535, 0 }) + 7;
+    const RowRef landed = model.rowAtEstimate(value);
+    QCOMPARE(model.estimatedRowsBefore(landed), value);
+    QCOMPARE(model.rowAtEstimate(value), landed);
+}
+
 void TestTextLayoutModel::typingAtTheEndOfALongLine()
 {
     // A line long enough for kept states; what the model knew before the edit and what it
@@ -255,14 +380,7 @@ void TestTextLayoutModel::longestLineFollowsEdits()
     document.setText(raggedText(300, 5));
     TextLayoutModel model;
     model.setDocument(&document);
-    QObject::connect(&document, &TextDocument::aboutToChange,
-                     [&model](qsizetype position, qsizetype removed) {
-                         model.documentAboutToChange(position, removed);
-                     });
-    QObject::connect(&document, &TextDocument::changed,
-                     [&model](qsizetype position, qsizetype removed, qsizetype added) {
-                         model.documentChanged(position, removed, added);
-                     });
+    followEdits(document, model);
     model.longestLineBytes();
     for (int step = 0; step < 3000; ++step) {
         const qsizetype size = document.size();
