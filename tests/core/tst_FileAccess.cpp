@@ -214,6 +214,8 @@ private slots:
         const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
         QVERIFY(::access(fifo.constData(), F_OK) == 0 || ::mkfifo(fifo.constData(), 0600) == 0);
         const QString locked = dir.filePath(QStringLiteral("locked.txt"));
+        // An earlier row left it unreadable and unwritable: made anew, not written over.
+        QFile::remove(locked);
         QVERIFY(writeRaw(locked, "secret"));
         QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
 
