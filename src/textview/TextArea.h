@@ -88,6 +88,14 @@ public:
     QRect characterRect(qsizetype position) const;
     // The caret position nearest to a point in viewport coordinates.
     qsizetype positionAt(const QPoint &viewportPoint) const;
+    // The row on screen that holds `position`: where it starts, and where it ends (the next
+    // row's start, or its line's end before the terminator). Without wrapping it is the line.
+    struct RowSpan
+    {
+        qsizetype start = 0;
+        qsizetype end = 0;
+    };
+    RowSpan rowSpanAt(qsizetype position) const;
     // First and past-the-last byte offsets of the text currently on screen.
     qsizetype firstVisiblePosition() const;
     qsizetype endVisiblePosition() const;

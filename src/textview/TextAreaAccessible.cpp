@@ -213,6 +213,9 @@ QString TextAreaAccessible::textNear(int offset, QAccessible::TextBoundaryType b
         *endOffset = count;
         return text(0, count);
     case QAccessible::LineBoundary:
+        if (area()->isWrapping())
+            return rowText(offset, side, startOffset, endOffset);
+        return lineText(offset, side, startOffset, endOffset);
     case QAccessible::ParagraphBoundary:
         return lineText(offset, side, startOffset, endOffset);
     case QAccessible::CharBoundary:
@@ -296,10 +299,56 @@ QString TextAreaAccessible::lineText(int offset, Side side, int *startOffset, in
         ++line;
     if (line < 0 || line >= lines.lineCount())
         return {};
+    return spanText(lines.lineStart(line), lines.lineNextStart(line), position, side, startOffset,
+                    endOffset);
+}
 
-    const QByteArray &bytes = doc->bytes();
-    qsizetype start = lines.lineStart(line);
-    qsizetype end = lines.lineNextStart(line);
+// In a wrapping area a line is a row on screen, as Qt's text edits give it to a screen reader
+// that follows the caret up and down: without the line end, and without the blank that a row
+// which wraps breaks after (a caret there would stand on the next row). Each row is looked up
+// in the area's layout, which lays out only the rows asked for.
+QString TextAreaAccessible::rowText(int offset, Side side, int *startOffset, int *endOffset) const
+{
+    const TextArea *textArea = area();
+    const QByteArray &bytes = document()->bytes();
+    const LineIndex &lines = document()->lines();
+    const qsizetype position = toByte(offset);
+    TextArea::RowSpan row = textArea->rowSpanAt(position);
+    qsizetype line = lines.lineOf(row.start);
+    if (side == Side::Before) {
+        if (row.start == 0)
+            return {};
+        row = textArea->rowSpanAt(TextNavigation::sequenceStart(bytes, row.start - 1));
+        line = lines.lineOf(row.start);
+    } else if (side == Side::After) {
+        if (row.end < lines.lineEnd(line)) {
+            row = textArea->rowSpanAt(row.end);
+        } else {
+            // The last line has no terminator, and no line after it.
+            const qsizetype next = lines.lineNextStart(line);
+            if (next == lines.lineEnd(line))
+                return {};
+            row = textArea->rowSpanAt(next);
+            ++line;
+        }
+    }
+    qsizetype end = row.end;
+    if (end > row.start && end < lines.lineEnd(line)) {
+        const qsizetype last = TextNavigation::sequenceStart(bytes, end - 1);
+        const QString character = Utf8Text::decode(bytes, last, end);
+        if (!character.isEmpty() && character.back().isSpace())
+            end = last;
+    }
+    return spanText(row.start, end, std::clamp(position, row.start, end), side, startOffset,
+                    endOffset);
+}
+
+// The bytes [start, end) as a unit of text; of one longer than the limit, the piece next to
+// `position` for the unit at it, the end of the unit before it, the start of the one after it.
+QString TextAreaAccessible::spanText(qsizetype start, qsizetype end, qsizetype position, Side side,
+                                     int *startOffset, int *endOffset) const
+{
+    const QByteArray &bytes = document()->bytes();
     if (end - start > kTextLimit) {
         const qsizetype near = side == Side::Before ? end : side == Side::After ? start : position;
         start = TextNavigation::sequenceStart(bytes, std::max(start, near - kTextLimit / 2));

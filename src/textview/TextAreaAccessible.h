@@ -73,6 +73,9 @@ private:
     };
     Unit unitNear(int offset, TextUnits::Kind kind, Side side, bool lookBeyond = true) const;
     QString lineText(int offset, Side side, int *startOffset, int *endOffset) const;
+    QString rowText(int offset, Side side, int *startOffset, int *endOffset) const;
+    QString spanText(qsizetype start, qsizetype end, qsizetype position, Side side,
+                     int *startOffset, int *endOffset) const;
 
     void watchDocument();
     void onTextChanged(qsizetype position, qsizetype removed, qsizetype added);

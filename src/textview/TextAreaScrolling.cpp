@@ -242,6 +242,13 @@ QRect TextArea::caretRect() const
     return QRect(qRound(x), qMax(0, index) * mRowHeight, 1, mRowHeight);
 }
 
+TextArea::RowSpan TextArea::rowSpanAt(qsizetype position) const
+{
+    const TextLayoutModel::Place place = mLayout.place(position);
+    const TextLayoutModel::RowRef row { place.line, place.row };
+    return { mLayout.rowStartPosition(row), mLayout.rowEndPosition(row) };
+}
+
 QRect TextArea::characterRect(qsizetype position) const
 {
     if (position < 0 || position > mDocument->size())

@@ -14,6 +14,7 @@
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -139,6 +140,10 @@ private slots:
     void boundaries();
     void boundariesAsQtTextEditsGiveThem_data();
     void boundariesAsQtTextEditsGiveThem();
+    void linesOfAWrappingAreaAreItsRows_data();
+    void linesOfAWrappingAreaAreItsRows();
+    void rowsOfAWrappingAreaLeaveOutTheLineEnd();
+    void rowOfAHugeWrappedLine();
     void boundariesAtTheEdgesOfTheLookedAtText();
     void longLineGivenInPieces();
     void caretFollowsKeys();
@@ -378,6 +383,18 @@ Answer ask(QAccessibleTextInterface *text, Side side, int offset,
     return answer;
 }
 
+// The first unit after `at` that is not `at` again, from the units a plain text edit gives at
+// each offset: where it answers the same unit after an offset, the area moves on.
+Answer unitAfter(const std::function<Answer(int)> &unitAt, const Answer &at, int count)
+{
+    for (int probe = at.end; probe <= count; ++probe) {
+        const Answer unit = unitAt(probe);
+        if (unit != at)
+            return unit;
+    }
+    return {};
+}
+
 } // namespace
 
 void TestTextAreaAccessible::boundariesAsQtTextEditsGiveThem_data()
@@ -451,18 +468,117 @@ void TestTextAreaAccessible::boundariesAsQtTextEditsGiveThem()
                 before = Answer();
             COMPARE_ANSWER(ask(accessible, Side::Before, offset, type), before, where);
 
-            Answer after;
-            for (int probe = at.end; probe <= count; ++probe) {
-                if (unitAt(probe) != at) {
-                    after = unitAt(probe);
-                    break;
-                }
-            }
-            if (type == QAccessible::NoBoundary)
-                after = Answer();
+            const Answer after
+                = type == QAccessible::NoBoundary ? Answer() : unitAfter(unitAt, at, count);
             COMPARE_ANSWER(ask(accessible, Side::After, offset, type), after, where);
         }
     }
+}
+
+void TestTextAreaAccessible::linesOfAWrappingAreaAreItsRows_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("words that wrap") << QByteArray("one two three four five six");
+    QTest::newRow("a word wider than a row") << QByteArray("abcdefghijklmnopqrstu vw");
+    QTest::newRow("a row just full") << QByteArray("abcdefghij klmnopqrst");
+    QTest::newRow("hanging spaces") << QByteArray("ab      cd   ef        gh ");
+    QTest::newRow("tabs") << QByteArray("a\tb\tc d e f\t\tg");
+    QTest::newRow("Hebrew and Latin")
+        << QByteArray("abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C"
+                      "\xD7\x9D xyz uvw");
+    QTest::newRow("empty lines") << QByteArray("one two three\n\nfour five six seven\n");
+}
+
+// In a wrapping area a line is a row on screen, as a screen reader reads it on Up and Down: the
+// answers of Qt's own text edit of the same font and width, at every offset, except where it
+// answers the row at the offset again as the one before or after it.
+void TestTextAreaAccessible::linesOfAWrappingAreaAreItsRows()
+{
+    QFETCH(QByteArray, text);
+    const int columns = 10;
+    const auto area = wrappingArea(text, columns);
+    const PlainEdit plain(text, area->font(), columns);
+    QAccessibleTextInterface *reference
+        = QAccessible::queryAccessibleInterface(const_cast<QPlainTextEdit *>(&plain.edit))
+              ->textInterface();
+    QVERIFY(reference);
+    QAccessibleTextInterface *accessible = textOf(area.get());
+    QVERIFY(accessible);
+    const int count = int(plain.text.size());
+    QCOMPARE(accessible->characterCount(), count);
+
+    const auto rowAt = [&](int offset) {
+        return ask(reference, Side::At, offset < 0 ? count : offset, QAccessible::LineBoundary);
+    };
+    for (int offset = -1; offset <= count; ++offset) {
+        const QString where = QStringLiteral("offset %1").arg(offset);
+        const Answer at = rowAt(offset);
+        COMPARE_ANSWER(ask(accessible, Side::At, offset, QAccessible::LineBoundary), at, where);
+        Answer before
+            = ask(reference, Side::Before, offset < 0 ? count : offset, QAccessible::LineBoundary);
+        if (before == at)
+            before = Answer();
+        COMPARE_ANSWER(ask(accessible, Side::Before, offset, QAccessible::LineBoundary), before,
+                       where);
+        COMPARE_ANSWER(ask(accessible, Side::After, offset, QAccessible::LineBoundary),
+                       unitAfter(rowAt, at, count), where);
+    }
+}
+
+// Qt's text edit holds no CR LF: the rows of lines that end in one, or in a lone CR, stop
+// before it as well; a paragraph still comes with its line end.
+void TestTextAreaAccessible::rowsOfAWrappingAreaLeaveOutTheLineEnd()
+{
+    const auto area = wrappingArea("ab\r\ncd\ref", 10);
+    QAccessibleTextInterface *text = textOf(area.get());
+    QVERIFY(text);
+    const auto line = [&](Side side, int offset) {
+        return ask(text, side, offset, QAccessible::LineBoundary);
+    };
+    COMPARE_ANSWER(line(Side::At, 2), (Answer { QStringLiteral("ab"), 0, 2 }),
+                   QStringLiteral("at the CR"));
+    COMPARE_ANSWER(line(Side::At, 3), (Answer { QStringLiteral("ab"), 0, 2 }),
+                   QStringLiteral("at the LF"));
+    COMPARE_ANSWER(line(Side::After, 0), (Answer { QStringLiteral("cd"), 4, 6 }),
+                   QStringLiteral("after"));
+    COMPARE_ANSWER(line(Side::Before, 4), (Answer { QStringLiteral("ab"), 0, 2 }),
+                   QStringLiteral("before"));
+    COMPARE_ANSWER(line(Side::At, 6), (Answer { QStringLiteral("cd"), 4, 6 }),
+                   QStringLiteral("at a lone CR"));
+    COMPARE_ANSWER(line(Side::After, 6), (Answer { QStringLiteral("ef"), 7, 9 }),
+                   QStringLiteral("after it"));
+    COMPARE_ANSWER(line(Side::Before, 7), (Answer { QStringLiteral("cd"), 4, 6 }),
+                   QStringLiteral("before it"));
+    COMPARE_ANSWER(line(Side::After, -1), Answer(), QStringLiteral("after the last"));
+    COMPARE_ANSWER(ask(text, Side::At, 4, QAccessible::ParagraphBoundary),
+                   (Answer { QStringLiteral("cd\r"), 4, 7 }), QStringLiteral("paragraph"));
+}
+
+// Deep in a line of megabytes of words, the row at an offset and the rows next to it are
+// exactly those on screen: the same whole words as the first row, at multiples of its length.
+void TestTextAreaAccessible::rowOfAHugeWrappedLine()
+{
+    const auto area = wrappingArea(QByteArray("word ").repeated(400000), 40);
+    QAccessibleTextInterface *text = textOf(area.get());
+    QVERIFY(text);
+    const Answer first = ask(text, Side::At, 0, QAccessible::LineBoundary);
+    const int words = (first.end + 1) / 5;
+    QVERIFY2(words > 1 && first.end <= 40, qPrintable(describe(first)));
+    const QString row = QStringLiteral("word ").repeated(words).chopped(1);
+    COMPARE_ANSWER(first, (Answer { row, 0, 5 * words - 1 }), QStringLiteral("first"));
+    const int offset = 1000001;
+    const int start = offset - offset % (5 * words);
+    const auto rowFrom = [&](int from) {
+        return Answer { row, from, from + 5 * words - 1 };
+    };
+    COMPARE_ANSWER(ask(text, Side::At, offset, QAccessible::LineBoundary), rowFrom(start),
+                   QStringLiteral("at"));
+    COMPARE_ANSWER(ask(text, Side::At, start + 5 * words - 1, QAccessible::LineBoundary),
+                   rowFrom(start), QStringLiteral("at its hanging blank"));
+    COMPARE_ANSWER(ask(text, Side::Before, offset, QAccessible::LineBoundary),
+                   rowFrom(start - 5 * words), QStringLiteral("before"));
+    COMPARE_ANSWER(ask(text, Side::After, offset, QAccessible::LineBoundary),
+                   rowFrom(start + 5 * words), QStringLiteral("after"));
 }
 
 void TestTextAreaAccessible::boundariesAtTheEdgesOfTheLookedAtText()

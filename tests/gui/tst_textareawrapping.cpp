@@ -1,9 +1,7 @@
 #include "TextAreaTesting.h"
 
 #include <QInputMethodEvent>
-#include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextLayout>
 
 namespace {
@@ -25,43 +23,6 @@ QList<qsizetype> areaRowStarts(const TextArea &area)
     }
     return starts;
 }
-
-// Qt's own text edit with the same font, the same tab stops and a width of `columns` cells.
-struct PlainEdit
-{
-    QPlainTextEdit edit;
-    QString text;
-
-    PlainEdit(const QByteArray &utf8, const QFont &font, int columns)
-        : text(QString::fromUtf8(utf8))
-    {
-        const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('x'));
-        edit.setFont(font);
-        edit.setFrameShape(QFrame::NoFrame);
-        edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        edit.document()->setDocumentMargin(0);
-        edit.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        edit.setTabStopDistance(8 * advance);
-        edit.resize(qRound((columns + 0.5) * advance), 400);
-        edit.setPlainText(text);
-        edit.show();
-        QCoreApplication::processEvents();
-    }
-    qsizetype byteOf(int utf16) const { return text.left(utf16).toUtf8().size(); }
-    QTextLayout *layout() const { return edit.document()->firstBlock().layout(); }
-    QList<qsizetype> rowStarts() const
-    {
-        QList<qsizetype> starts;
-        for (int i = 0; i < layout()->lineCount(); ++i)
-            starts.append(byteOf(layout()->lineAt(i).textStart()));
-        return starts;
-    }
-    // Where a click far right of a row puts the caret.
-    qsizetype pastEndOfRow(int row) const
-    {
-        return byteOf(layout()->lineAt(row).xToCursor(1e6));
-    }
-};
 
 } // namespace
 
