@@ -483,6 +483,8 @@ void TestTextAreaAccessible::linesOfAWrappingAreaAreItsRows_data()
     QTest::newRow("a row just full") << QByteArray("abcdefghij klmnopqrst");
     QTest::newRow("hanging spaces") << QByteArray("ab      cd   ef        gh ");
     QTest::newRow("tabs") << QByteArray("a\tb\tc d e f\t\tg");
+    QTest::newRow("a break after a hyphen") << QByteArray("well-known self-contained");
+    QTest::newRow("a no-break space") << QByteArray("abcd efgh\xC2\xA0ijklmnop qr");
     QTest::newRow("Hebrew and Latin")
         << QByteArray("abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C"
                       "\xD7\x9D xyz uvw");
