@@ -114,9 +114,8 @@ void ContainerTextArea::DisplayTextarea(bool wrap)
     // The keys go where the text goes: an area that is hidden while it holds the focus hands
     // it to the one shown (also when the window is not active right now).
     QWidget *focus = window()->focusWidget();
-    const bool hadFocus = focus
-        && (focus == mTextArea1h || focus == mTextArea1nh || mTextArea1h->isAncestorOf(focus)
-            || mTextArea1nh->isAncestorOf(focus));
+    const bool hadFocus
+        = focus && (mTextArea1h->isAncestorOf(focus) || mTextArea1nh->isAncestorOf(focus));
     // The text moves into the area about to be shown, so a call that asks for the state already
     // shown keeps the text instead of moving it into the area that is then hidden. The user's
     // place in it, selection and first line on screen, moves along.
