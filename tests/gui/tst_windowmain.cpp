@@ -473,6 +473,79 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
+    // Reading a file locks the editor for a moment: the area that held the keyboard focus holds
+    // it again afterwards, so the next key goes into the text as before, whether the load
+    // succeeded or failed. Where binary data takes the editor's place, the keys go nowhere they
+    // could change the data.
+    void theFocusStaysWhereItWasAfterALoad_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<QString>("expected"); // the editor's text after the key, or "notice"
+        QTest::newRow("text opened") << QStringLiteral("open") << QStringLiteral("text") << false
+                                     << QStringLiteral("zloaded");
+        QTest::newRow("text opened, wrapping area")
+            << QStringLiteral("open") << QStringLiteral("text") << true
+            << QStringLiteral("zloaded");
+        QTest::newRow("text dropped on the editor")
+            << QStringLiteral("drop") << QStringLiteral("text") << false
+            << QStringLiteral("zloaded");
+        QTest::newRow("unreadable file opened") << QStringLiteral("open") << QStringLiteral("fifo")
+                                                << false << QStringLiteral("typedz");
+        QTest::newRow("unreadable file dropped")
+            << QStringLiteral("drop") << QStringLiteral("fifo") << true << QStringLiteral("typedz");
+        QTest::newRow("binary data opened") << QStringLiteral("open") << QStringLiteral("binary")
+                                            << false << QStringLiteral("notice");
+    }
+    void theFocusStaysWhereItWasAfterALoad()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, file);
+        QFETCH(bool, wrap);
+        QFETCH(QString, expected);
+        QString path;
+        if (file == QLatin1String("text")) {
+            path = writeFile(QStringLiteral("loaded.txt"), "loaded");
+        } else if (file == QLatin1String("binary")) {
+            path = writeFile(QStringLiteral("image.png"), pngBytes());
+        } else {
+            path = mDir.filePath(QStringLiteral("fifo"));
+            if (!QFile::exists(path))
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        w().Toolbar11()->tbWrapText()->setChecked(wrap);
+        w().ToolBar_WrapText(wrap);
+        QApplication::setActiveWindow(&w());
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        typeText(QStringLiteral("typed"));
+        TextArea *area = w().ContainerTextArea1()->VisibleArea();
+        QCOMPARE(QApplication::focusWidget(), area);
+
+        if (how == QLatin1String("open")) {
+            w().fileToOpen = path;
+            w().ToolBar_OpenFile();
+        } else {
+            emit area->fileDropped(path);
+        }
+        QCOMPARE(w().messages.size(), file == QLatin1String("fifo") ? 1 : 0);
+        // A key as the person presses it: to the window, which gives it to its focus.
+        const ByteBuffer before = w().RawData();
+        QTest::keyClick(w().windowHandle(), Qt::Key_Z);
+        if (expected == QLatin1String("notice")) {
+            QVERIFY(noticeShown());
+            QVERIFY(w().isActiveWindow());
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(!focus || (focus->isVisible() && w().isAncestorOf(focus)));
+            QCOMPARE(w().RawData(), before);
+            QCOMPARE(editorText(), QString());
+        } else {
+            QCOMPARE(QApplication::focusWidget(), area);
+            QCOMPARE(editorText(), expected);
+            QCOMPARE(buffer(), expected.toUtf8());
+        }
+    }
+
     void aFailedSaveKeepsTheTargetAndSaysSo()
     {
         typeText(QStringLiteral("data"));
