@@ -1073,6 +1073,22 @@ private slots:
         QCOMPARE(this->status(), status.isEmpty() ? QStringLiteral("earlier status") : status);
     }
 
+    // The choice converts the editor's text only: the buffer keeps the typed text, so that a
+    // command after it takes the typed text into its undo history.
+    void footerEncodingChoiceKeepsTheTypedTextInTheBuffer()
+    {
+        typeText(QStringLiteral("€a"));
+        emit w().ContainerFooter1()->TextEncodingChanged(QStringLiteral("ASCII"));
+        QCOMPARE(editorText(), QStringLiteral("?a"));
+        QCOMPARE(buffer(), QStringLiteral("€a").toUtf8());
+
+        w().ToolBar_EncodeData(QStringLiteral("to_base64"));
+        QCOMPARE(editorText(), QStringLiteral("P2E=")); // "?a"
+        w().ToolBar_Undo();
+        QCOMPARE(editorText(), QStringLiteral("€a"));
+        QCOMPARE(buffer(), QStringLiteral("€a").toUtf8());
+    }
+
     void aboutWindowPlacement_data()
     {
         QTest::addColumn<int>("left");
