@@ -1,6 +1,7 @@
 // End-to-end tests of the real main window, offscreen: every command flow, its status texts,
 // the toolbar's enabled states, the undo chain and the handling of failures.
 
+#include "../support/AnsweredWindow.h"
 #include "core/SupportedFileTypes.h"
 #include "core/UndoManager.h"
 #include "shell/MenuBar1.h"
@@ -34,36 +35,6 @@
 
 namespace {
 
-// The main window with its two dialogs and its message box replaced by answers given in
-// advance, so that the flows run without a person.
-class TestWindow : public WindowMain
-{
-public:
-    QString fileToOpen;
-    QString fileToSave;
-    QString proposedName;
-    bool saveAsked = false;
-    QStringList messages;
-    QStringList explanations;
-
-    int ShowMessage(const QString &message, const QString &, bool, const QString &explanation,
-                    QWidget *) override
-    {
-        messages.append(message);
-        explanations.append(explanation);
-        return 1;
-    }
-
-protected:
-    QString ChooseFileToOpen() override { return fileToOpen; }
-    QString ChooseFileToSave(const QString &proposed) override
-    {
-        saveAsked = true;
-        proposedName = proposed;
-        return fileToSave;
-    }
-};
-
 QByteArray pngBytes()
 {
     return QByteArray::fromHex("89504E470D0A1A0A0000000D49484452");
@@ -76,10 +47,10 @@ class TestWindowMain : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestWindow> mWindow;
+    std::unique_ptr<AnsweredWindow> mWindow;
     QTemporaryDir mDir;
 
-    TestWindow &w() { return *mWindow; }
+    AnsweredWindow &w() { return *mWindow; }
     QString writeFile(const QString &name, const QByteArray &bytes)
     {
         const QString path = mDir.filePath(name);
@@ -130,7 +101,7 @@ private slots:
         // Every case starts with an empty history, as the program does.
         while (UndoManager::This().HasItems())
             UndoManager::This().GetLast();
-        mWindow = std::make_unique<TestWindow>();
+        mWindow = std::make_unique<AnsweredWindow>();
         mWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
     }
@@ -181,7 +152,7 @@ private slots:
     void theFirstBufferExistsWhateverOrderTheViewsOpenIn()
     {
         QFETCH(QString, arrangement);
-        TestWindow window;
+        AnsweredWindow window;
         QVERIFY(!window.RawData());
         if (arrangement == QLatin1String("notice first"))
             window.ContainerBinaryData1()->lower(); // Qt shows a widget's children in this order
@@ -419,7 +390,7 @@ private slots:
         const ByteBuffer before = w().RawData();
         w().fileToOpen = mDir.path();
         w().ToolBar_OpenFile();
-        QCOMPARE(w().messages,
+        QCOMPARE(w().messages(),
                  QStringList({ QStringLiteral(
                      "Selected file is a directory and cannot be handled by this application.") }));
         QCOMPARE(w().RawData(), before);
@@ -431,7 +402,7 @@ private slots:
         emit w().ContainerTextArea1()->FileDropped(mDir.path());
         emit w().ContainerBinaryData1()->FileDropped(mDir.filePath(QStringLiteral("missing")));
         QCOMPARE(w().RawData(), before);
-        QVERIFY(w().messages.isEmpty());
+        QVERIFY(w().messages().isEmpty());
 
         const QString path = writeFile(QStringLiteral("dropped.txt"), "dropped");
         emit w().ContainerBinaryData1()->FileDropped(path);
@@ -466,9 +437,9 @@ private slots:
         QCOMPARE(UndoManager::This().Count(), snapshots);
         QCOMPARE(w().Encoding(), encoding);
         QVERIFY(w().ContainerTextArea1()->isEnabled());
-        QCOMPARE(w().messages.size(), 1);
-        QVERIFY(w().messages.first().contains(path));
-        QVERIFY(!w().explanations.first().isEmpty());
+        QCOMPARE(w().messages().size(), 1);
+        QVERIFY(w().messages().first().contains(path));
+        QVERIFY(!w().shown.first().explanation.isEmpty());
         QCOMPARE(status(), QStringLiteral("Loading '") + path + QStringLiteral("' failed."));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
@@ -528,7 +499,7 @@ private slots:
         } else {
             emit area->fileDropped(path);
         }
-        QCOMPARE(w().messages.size(), file == QLatin1String("fifo") ? 1 : 0);
+        QCOMPARE(w().messages().size(), file == QLatin1String("fifo") ? 1 : 0);
         // A key as the person presses it: to the window, which gives it to its focus.
         const ByteBuffer before = w().RawData();
         QTest::keyClick(w().windowHandle(), Qt::Key_Z);
@@ -553,7 +524,7 @@ private slots:
         const QString blocker = writeFile(QStringLiteral("blocker"), "keep");
         w().fileToSave = blocker + QStringLiteral("/child.txt");
         w().ToolBar_SaveFile();
-        QCOMPARE(w().messages.size(), 1);
+        QCOMPARE(w().messages().size(), 1);
         QCOMPARE(status(),
                  QStringLiteral("Writing data to file '") + w().fileToSave
                      + QStringLiteral("' failed."));
