@@ -124,7 +124,6 @@ struct SaveTarget
 {
     QByteArray native;
     QByteArray folder;
-    QByteArray name;
     bool exists = false;
     struct stat status = {};
 };
@@ -200,13 +199,13 @@ public:
     TemporaryFile(const TemporaryFile &) = delete;
     TemporaryFile &operator=(const TemporaryFile &) = delete;
 
-    // Creates ".<name>.<random>" in the folder with `mode` (the umask applies). Returns 0 or
-    // errno.
+    // Creates a hidden file of a short name of fixed length in the folder, with `mode` (the
+    // umask applies). The name does not grow with the target's: a target name may take all
+    // the bytes a name may have. Returns 0 or errno.
     int create(const SaveTarget &target, mode_t mode)
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray path = target.folder + "/." + target.name + '.'
-                + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+            const QByteArray path = target.folder + "/.vexlor-save-" + randomLetters();
             const int fd = ::open(path.constData(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
             if (fd >= 0) {
@@ -231,6 +230,17 @@ public:
     }
 
 private:
+    // Twelve letters and digits: over 4 * 10^18 names, so a name already taken is rare.
+    static QByteArray randomLetters()
+    {
+        static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        constexpr quint32 Count = sizeof(Letters) - 1;
+        QByteArray letters(12, Qt::Uninitialized);
+        for (char &letter : letters)
+            letter = Letters[QRandomGenerator::global()->bounded(Count)];
+        return letters;
+    }
+
     Descriptor mFd { -1 };
     QByteArray mPath;
 };
@@ -442,7 +452,6 @@ FileWriteResult FileAccess::WriteWholeFile(const QString &path, const QByteArray
     const QFileInfo resolved(followLinks(path));
     target.native = QFile::encodeName(resolved.absoluteFilePath());
     target.folder = QFile::encodeName(resolved.absolutePath());
-    target.name = QFile::encodeName(resolved.fileName());
     // Only a regular file (or nothing yet) may be replaced: the file would be put in place of a
     // pipe or a device node, not written into it, and a pipe could block the save.
     if (::stat(target.native.constData(), &target.status) == 0) {

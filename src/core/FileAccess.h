@@ -26,7 +26,8 @@ public:
     // claimed when it was opened.
     static FileReadResult ReadWholeFile(const QString &path);
 
-    // Saves as a careful editor does. The bytes go to a temporary file beside the target, which
+    // Saves as a careful editor does. The bytes go to a temporary file beside the target (under
+    // a short name of its own, so that the target's name may be as long as any name), which
     // takes the old file's permission bits and owner and is renamed into place only once all
     // bytes are on disk, so the old file survives any failure. Where a new file must not or
     // cannot take the name (the file has other hard links, or its folder takes no new file

@@ -5,10 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QTextEdit>
 
 namespace {
@@ -47,15 +45,6 @@ EditAbilities abilitiesOf(QWidget *target)
         can.copy = area->hasSelectedText();
         can.paste = writable && clipboardHasText();
         can.selectAll = area->byteLength() > 0;
-    } else if (auto *line = qobject_cast<QLineEdit *>(target)) {
-        // A password field never hands its text out.
-        const bool visible = line->echoMode() == QLineEdit::Normal;
-        const bool writable = !line->isReadOnly();
-        can.undo = writable && line->isUndoAvailable();
-        can.cut = writable && visible && line->hasSelectedText();
-        can.copy = visible && line->hasSelectedText();
-        can.paste = writable && clipboardHasText();
-        can.selectAll = !line->text().isEmpty();
     } else if (auto *text = qobject_cast<QTextEdit *>(target)) {
         const bool writable = !text->isReadOnly();
         const bool selected = text->textCursor().hasSelection();
@@ -64,14 +53,6 @@ EditAbilities abilitiesOf(QWidget *target)
         can.copy = selected;
         can.paste = writable && text->canPaste();
         can.selectAll = !text->document()->isEmpty();
-    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(target)) {
-        const bool writable = !plain->isReadOnly();
-        const bool selected = plain->textCursor().hasSelection();
-        can.undo = writable && plain->document()->isUndoAvailable();
-        can.cut = writable && selected;
-        can.copy = selected;
-        can.paste = writable && plain->canPaste();
-        can.selectAll = !plain->document()->isEmpty();
     }
     return can;
 }
@@ -81,8 +62,7 @@ EditAbilities abilitiesOf(QWidget *target)
 QWidget *textWidgetAt(QWidget *widget)
 {
     for (QWidget *w = widget; w; w = w->parentWidget()) {
-        if (qobject_cast<TextArea *>(w) || qobject_cast<QLineEdit *>(w)
-            || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+        if (qobject_cast<TextArea *>(w) || qobject_cast<QTextEdit *>(w))
             return w;
         if (w->isWindow())
             break;
@@ -250,10 +230,6 @@ void MenuBar1::runEditCommand(EditCommand command)
     };
     if (auto *area = qobject_cast<TextArea *>(target))
         run(area);
-    else if (auto *line = qobject_cast<QLineEdit *>(target))
-        run(line);
     else if (auto *text = qobject_cast<QTextEdit *>(target))
         run(text);
-    else if (auto *plain = qobject_cast<QPlainTextEdit *>(target))
-        run(plain);
 }

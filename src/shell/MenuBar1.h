@@ -10,8 +10,8 @@ class QMenu;
 // Vexlor's menu bar: File (Open, Save As, Quit) and Edit (Undo, Cut, Copy, Paste, Delete,
 // Select All). One instance is shared by the application and the main window.
 //
-// Undo, Cut, Copy, Paste and Select All act on the focused text widget (a TextArea, a
-// QLineEdit, a QTextEdit or a QPlainTextEdit). The window connects Open, Save As, Quit and
+// Undo, Cut, Copy, Paste and Select All act on the focused text widget: one of the editor's
+// TextAreas, or the QTextEdit of the hash window. The window connects Open, Save As, Quit and
 // Delete to its commands.
 class MenuBar1 : public QMenuBar
 {

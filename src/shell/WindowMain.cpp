@@ -26,7 +26,9 @@
 #include <QFrame>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 namespace {
@@ -522,6 +524,14 @@ void WindowMain::LoadFile(const QString &path)
 {
     const QString nativePath = NativePath(path);
     ShowStatus(QStringLiteral("Loading '") + nativePath + QStringLiteral("' ..."));
+    // Qt takes the focus away from the locked editor and does not give it back: whatever the
+    // load's end, the focus goes back where it was. Not to an area hidden behind the notice,
+    // though: keys there would edit a text that is not the data.
+    const QPointer<QWidget> focused = focusWidget();
+    const auto giveFocusBack = qScopeGuard([&focused] {
+        if (focused && focused->isVisible() && focused->isEnabled())
+            focused->setFocus(Qt::OtherFocusReason);
+    });
     mContainerTextArea1->setEnabled(false);
     CommandRun run(*this, CommandRun::Start::Waiting);
     // The file is read before anything changes, so a file that cannot be read leaves the

@@ -7,11 +7,18 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <grp.h>
+#include <iterator>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -90,19 +97,16 @@ bool setMode(const QString &path, mode_t mode)
 
 constexpr uid_t Nobody = 65534;
 
-// Runs `work` as a user whom file permissions bind: this process when it is not root, else a
-// child process turned into "nobody" (root writes into any folder). Returns the verdict of
-// `work`, or -1 when no such user can be had here.
-template<typename Work> int asUnprivileged(Work work)
+// Runs `work` in a child process once `prepare` has changed what the child may do there.
+// Returns the verdict of `work` (1 or 0), or -1 when `prepare` could not be done here.
+template<typename Prepare, typename Work> int inChild(Prepare prepare, Work work)
 {
-    if (::geteuid() != 0)
-        return work() ? 1 : 0;
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0)
         return -1;
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+        if (!prepare())
             ::_exit(2);
         ::_exit(work() ? 1 : 0);
     }
@@ -111,6 +115,52 @@ template<typename Work> int asUnprivileged(Work work)
         return -1;
     const int code = WEXITSTATUS(status);
     return code == 2 ? -1 : code;
+}
+
+// Runs `work` as a user whom file permissions bind: this process when it is not root, else a
+// child process turned into "nobody" (root writes into any folder). Returns the verdict of
+// `work`, or -1 when no such user can be had here.
+template<typename Work> int asUnprivileged(Work work)
+{
+    if (::geteuid() != 0)
+        return work() ? 1 : 0;
+    return inChild(
+        [] {
+            return ::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0;
+        },
+        work);
+}
+
+// Makes every way of listing a file's extended attributes fail with ENOTSUP in this process,
+// as on a file system that holds none. For a child process only: it cannot be undone.
+bool refuseListingAttributes()
+{
+#if defined(__x86_64__)
+    constexpr quint32 Architecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr quint32 Architecture = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Architecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_listxattr, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_llistxattr, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flistxattr, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOTSUP & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program = { static_cast<unsigned short>(std::size(filter)), filter };
+    // No new privileges: lets a process that is not root install the filter.
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+        || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        return false;
+    // The filter holds only if the listing really fails now.
+    char names[256];
+    return ::listxattr(".", names, sizeof(names)) < 0 && errno == ENOTSUP;
 }
 
 // The value of an extended attribute of `path`, or empty with errno set.
@@ -482,15 +532,21 @@ private slots:
     {
         QTest::addColumn<int>("folderMode");
         QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("saverOwnsThem");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("writable file, read-only folder") << 0555 << 0666 << true;
-        QTest::newRow("read-only file, read-only folder") << 0555 << 0444 << false;
-        QTest::newRow("read-only file, writable folder") << 0777 << 0444 << false;
+        QTest::newRow("writable file, read-only folder") << 0555 << 0666 << false << true;
+        QTest::newRow("read-only file, read-only folder") << 0555 << 0444 << false << false;
+        QTest::newRow("read-only file, writable folder") << 0777 << 0444 << false << false;
+        // Nothing but the file's own bits refuses here: the saver may make a new file in the
+        // folder, and give it the file's owner and mode.
+        QTest::newRow("the saver's read-only file, in the saver's folder")
+            << 0755 << 0444 << true << false;
     }
     void saveWhereTheFileOrItsFolderIsReadOnly()
     {
         QFETCH(int, folderMode);
         QFETCH(int, mode);
+        QFETCH(bool, saverOwnsThem);
         QFETCH(bool, saved);
         QTemporaryDir own;
         QVERIFY(own.isValid());
@@ -498,6 +554,11 @@ private slots:
         const QByteArray old = everyByte(2);
         QVERIFY(writeRaw(path, old));
         QVERIFY(setMode(path, mode_t(mode)));
+        // As root, the unprivileged saver ("nobody") is given the file and its folder.
+        if (saverOwnsThem && ::geteuid() == 0) {
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), Nobody, Nobody), 0);
+            QCOMPARE(::chown(QFile::encodeName(own.path()).constData(), Nobody, Nobody), 0);
+        }
         const struct stat before = statusOf(path);
         // Open to pass through for the unprivileged user, who must reach the file.
         QVERIFY(setMode(own.path(), mode_t(folderMode)));
@@ -520,7 +581,81 @@ private slots:
         const struct stat after = statusOf(path);
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_mode & 07777, mode_t(mode));
+        QCOMPARE(after.st_uid, before.st_uid);
         QCOMPARE(entriesOf(own.path()), QStringList { QStringLiteral("notes.txt") });
+    }
+
+    // The temporary file's name does not grow with the target's: a name of up to the 255
+    // bytes a name may have is saved, new or over an old file, through a new file beside it.
+    void saveUnderALongName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("existing");
+        const auto ascii = [](int bytes) -> QString {
+            return QString(bytes - 4, QLatin1Char('n')) + QStringLiteral(".txt");
+        };
+        // 84 characters of three bytes each in UTF-8.
+        const QString multiByte = QString(84, QChar(0x8A9E));
+        QCOMPARE(QFile::encodeName(multiByte).size(), 252);
+        for (const bool existing : { false, true }) {
+            const char *how = existing ? "over a file" : "new";
+            QTest::addRow("246 bytes, %s", how) << ascii(246) << existing;
+            QTest::addRow("250 bytes, %s", how) << ascii(250) << existing;
+            QTest::addRow("255 bytes, %s", how) << ascii(255) << existing;
+            QTest::addRow("252 bytes in 84 characters, %s", how) << multiByte << existing;
+        }
+    }
+    void saveUnderALongName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, existing);
+        const QTemporaryDir own;
+        QVERIFY(own.isValid());
+        const QString path = own.filePath(name);
+        struct stat before = {};
+        if (existing) {
+            QVERIFY(writeRaw(path, everyByte(3)));
+            QVERIFY(setMode(path, 0640));
+            before = statusOf(path);
+        }
+
+        const QByteArray bytes = everyByte(2);
+        const FileWriteResult result = FileAccess::WriteWholeFile(path, bytes);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY(readRaw(path) == bytes);
+        const struct stat after = statusOf(path);
+        if (existing) {
+            QVERIFY(after.st_ino != before.st_ino); // the old file stayed whole until the end
+            QCOMPARE(after.st_mode & 07777, mode_t(0640));
+        }
+        QCOMPARE(entriesOf(own.path()), QStringList { name });
+    }
+
+    // Where the file system holds no extended attributes, listing them fails (ENOTSUP): the
+    // save goes on without them.
+    void saveWhereTheFileSystemHoldsNoAttributes()
+    {
+        const QTemporaryDir own;
+        QVERIFY(own.isValid());
+        const QString path = own.filePath(QStringLiteral("plain.txt"));
+        QVERIFY(writeRaw(path, "old"));
+        QVERIFY(setMode(path, 0640));
+        const struct stat before = statusOf(path);
+
+        const int verdict = inChild(refuseListingAttributes, [&] {
+            const FileWriteResult result = FileAccess::WriteWholeFile(path, "new");
+            if (!result.ok)
+                std::fprintf(stderr, "the save failed: %s\n", qPrintable(result.error));
+            return result.ok;
+        });
+        if (verdict < 0)
+            QSKIP("cannot make the listing of extended attributes fail here (seccomp)");
+        QCOMPARE(verdict, 1);
+        QCOMPARE(readRaw(path), QByteArray("new"));
+        const struct stat after = statusOf(path);
+        QVERIFY(after.st_ino != before.st_ino); // through a new file, as always
+        QCOMPARE(after.st_mode & 07777, mode_t(0640));
+        QCOMPARE(entriesOf(own.path()), QStringList { QStringLiteral("plain.txt") });
     }
 
     // A new file takes the old one's place with the old one's extended attributes: a user

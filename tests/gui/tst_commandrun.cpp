@@ -1,6 +1,7 @@
 // The steps the main window's commands share: how a command starts, how running out of memory
 // ends it with everything as it was, how a result is committed and how the command ends.
 
+#include "../support/AnsweredWindow.h"
 #include "core/BufferView.h"
 #include "core/UndoManager.h"
 #include "shell/CommandRun.h"
@@ -19,28 +20,6 @@
 
 namespace {
 
-// Records each message box with what stood at the moment it was shown.
-class RecordingWindow : public WindowMain
-{
-public:
-    struct Shown
-    {
-        QString message;
-        QString explanation;
-        bool waitCursor = false;
-        QString status;
-    };
-    QList<Shown> shown;
-
-    int ShowMessage(const QString &message, const QString &, bool, const QString &explanation,
-                    QWidget *) override
-    {
-        shown.append({ message, explanation, QGuiApplication::overrideCursor() != nullptr,
-                       ContainerFooter1()->StatusText() });
-        return 1;
-    }
-};
-
 void emptyHistory()
 {
     while (UndoManager::This().HasItems())
@@ -56,7 +35,7 @@ class TestCommandRun : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RecordingWindow> mWindow;
+    std::unique_ptr<AnsweredWindow> mWindow;
 
 private slots:
     void initTestCase()
@@ -68,7 +47,7 @@ private slots:
     void init()
     {
         emptyHistory();
-        mWindow = std::make_unique<RecordingWindow>();
+        mWindow = std::make_unique<AnsweredWindow>();
         mWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
     }
@@ -127,7 +106,7 @@ private slots:
         QVERIFY(restored);
         QCOMPARE(shownWhenRestored, 0); // put back before the user is told
         QCOMPARE(mWindow->shown.size(), 1);
-        const RecordingWindow::Shown &box = mWindow->shown.first();
+        const AnsweredWindow::Shown &box = mWindow->shown.first();
         QCOMPARE(box.message, QStringLiteral("Not enough memory to do the work."));
         QCOMPARE(box.status, box.message);
         QCOMPARE(box.explanation,

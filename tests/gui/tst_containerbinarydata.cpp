@@ -1,3 +1,4 @@
+#include "../support/PaletteScope.h"
 #include "core/SupportedFileTypes.h"
 #include "views/ContainerBinaryData.h"
 
@@ -42,20 +43,6 @@ QPair<int, int> inkRows(const QImage &image, const QColor &ink)
     }
     return { first, last };
 }
-
-// Restores the application palette when a test has changed it.
-class PaletteScope
-{
-public:
-    PaletteScope()
-        : mSaved(QGuiApplication::palette())
-    {
-    }
-    ~PaletteScope() { QGuiApplication::setPalette(mSaved); }
-
-private:
-    QPalette mSaved;
-};
 
 } // namespace
 

@@ -6,10 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -47,38 +45,6 @@ struct TextAreaEditor : Editor
     void setReadOnly(bool readOnly) override { w->setReadOnly(readOnly); }
 };
 
-struct LineEditor : Editor
-{
-    QLineEdit *w = new QLineEdit;
-    QWidget *widget() override { return w; }
-    QString text() override { return w->text(); }
-    void reset(const QString &text) override
-    {
-        w->setText(text);
-        w->setCursorPosition(0);
-    }
-    void insert(const QString &text) override { w->insert(text); }
-    void selectAll() override { w->selectAll(); }
-    QString selectedText() override { return w->selectedText(); }
-    void setReadOnly(bool readOnly) override { w->setReadOnly(readOnly); }
-};
-
-struct PlainEditor : Editor
-{
-    QPlainTextEdit *w = new QPlainTextEdit;
-    QWidget *widget() override { return w; }
-    QString text() override { return w->toPlainText(); }
-    void reset(const QString &text) override
-    {
-        w->setPlainText(text);
-        w->moveCursor(QTextCursor::Start);
-    }
-    void insert(const QString &text) override { w->insertPlainText(text); }
-    void selectAll() override { w->selectAll(); }
-    QString selectedText() override { return w->textCursor().selectedText(); }
-    void setReadOnly(bool readOnly) override { w->setReadOnly(readOnly); }
-};
-
 struct RichEditor : Editor
 {
     QTextEdit *w = new QTextEdit;
@@ -99,11 +65,7 @@ std::unique_ptr<Editor> makeEditor(const QString &kind)
 {
     if (kind == QLatin1String("textedit"))
         return std::make_unique<RichEditor>();
-    if (kind == QLatin1String("textarea"))
-        return std::make_unique<TextAreaEditor>();
-    if (kind == QLatin1String("lineedit"))
-        return std::make_unique<LineEditor>();
-    return std::make_unique<PlainEditor>();
+    return std::make_unique<TextAreaEditor>();
 }
 
 // A main window that owns the shared bar, holding one text widget and one push button.
@@ -154,8 +116,8 @@ Qt::Key keyOf(const QString &command)
     return Qt::Key_A;
 }
 
-const QStringList kEditorKinds { QStringLiteral("textarea"), QStringLiteral("lineedit"),
-                                 QStringLiteral("plaintext"), QStringLiteral("textedit") };
+// The text widgets the program shows: the editor's areas and the hash window's text box.
+const QStringList kEditorKinds { QStringLiteral("textarea"), QStringLiteral("textedit") };
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // End-to-end tests of the real main window, offscreen: every command flow, its status texts,
 // the toolbar's enabled states, the undo chain and the handling of failures.
 
+#include "../support/AnsweredWindow.h"
 #include "core/SupportedFileTypes.h"
 #include "core/UndoManager.h"
 #include "shell/MenuBar1.h"
@@ -34,36 +35,6 @@
 
 namespace {
 
-// The main window with its two dialogs and its message box replaced by answers given in
-// advance, so that the flows run without a person.
-class TestWindow : public WindowMain
-{
-public:
-    QString fileToOpen;
-    QString fileToSave;
-    QString proposedName;
-    bool saveAsked = false;
-    QStringList messages;
-    QStringList explanations;
-
-    int ShowMessage(const QString &message, const QString &, bool, const QString &explanation,
-                    QWidget *) override
-    {
-        messages.append(message);
-        explanations.append(explanation);
-        return 1;
-    }
-
-protected:
-    QString ChooseFileToOpen() override { return fileToOpen; }
-    QString ChooseFileToSave(const QString &proposed) override
-    {
-        saveAsked = true;
-        proposedName = proposed;
-        return fileToSave;
-    }
-};
-
 QByteArray pngBytes()
 {
     return QByteArray::fromHex("89504E470D0A1A0A0000000D49484452");
@@ -76,10 +47,10 @@ class TestWindowMain : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestWindow> mWindow;
+    std::unique_ptr<AnsweredWindow> mWindow;
     QTemporaryDir mDir;
 
-    TestWindow &w() { return *mWindow; }
+    AnsweredWindow &w() { return *mWindow; }
     QString writeFile(const QString &name, const QByteArray &bytes)
     {
         const QString path = mDir.filePath(name);
@@ -130,7 +101,7 @@ private slots:
         // Every case starts with an empty history, as the program does.
         while (UndoManager::This().HasItems())
             UndoManager::This().GetLast();
-        mWindow = std::make_unique<TestWindow>();
+        mWindow = std::make_unique<AnsweredWindow>();
         mWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
     }
@@ -181,7 +152,7 @@ private slots:
     void theFirstBufferExistsWhateverOrderTheViewsOpenIn()
     {
         QFETCH(QString, arrangement);
-        TestWindow window;
+        AnsweredWindow window;
         QVERIFY(!window.RawData());
         if (arrangement == QLatin1String("notice first"))
             window.ContainerBinaryData1()->lower(); // Qt shows a widget's children in this order
@@ -419,7 +390,7 @@ private slots:
         const ByteBuffer before = w().RawData();
         w().fileToOpen = mDir.path();
         w().ToolBar_OpenFile();
-        QCOMPARE(w().messages,
+        QCOMPARE(w().messages(),
                  QStringList({ QStringLiteral(
                      "Selected file is a directory and cannot be handled by this application.") }));
         QCOMPARE(w().RawData(), before);
@@ -431,7 +402,7 @@ private slots:
         emit w().ContainerTextArea1()->FileDropped(mDir.path());
         emit w().ContainerBinaryData1()->FileDropped(mDir.filePath(QStringLiteral("missing")));
         QCOMPARE(w().RawData(), before);
-        QVERIFY(w().messages.isEmpty());
+        QVERIFY(w().messages().isEmpty());
 
         const QString path = writeFile(QStringLiteral("dropped.txt"), "dropped");
         emit w().ContainerBinaryData1()->FileDropped(path);
@@ -466,11 +437,84 @@ private slots:
         QCOMPARE(UndoManager::This().Count(), snapshots);
         QCOMPARE(w().Encoding(), encoding);
         QVERIFY(w().ContainerTextArea1()->isEnabled());
-        QCOMPARE(w().messages.size(), 1);
-        QVERIFY(w().messages.first().contains(path));
-        QVERIFY(!w().explanations.first().isEmpty());
+        QCOMPARE(w().messages().size(), 1);
+        QVERIFY(w().messages().first().contains(path));
+        QVERIFY(!w().shown.first().explanation.isEmpty());
         QCOMPARE(status(), QStringLiteral("Loading '") + path + QStringLiteral("' failed."));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    // Reading a file locks the editor for a moment: the area that held the keyboard focus holds
+    // it again afterwards, so the next key goes into the text as before, whether the load
+    // succeeded or failed. Where binary data takes the editor's place, the keys go nowhere they
+    // could change the data.
+    void theFocusStaysWhereItWasAfterALoad_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<QString>("expected"); // the editor's text after the key, or "notice"
+        QTest::newRow("text opened") << QStringLiteral("open") << QStringLiteral("text") << false
+                                     << QStringLiteral("zloaded");
+        QTest::newRow("text opened, wrapping area")
+            << QStringLiteral("open") << QStringLiteral("text") << true
+            << QStringLiteral("zloaded");
+        QTest::newRow("text dropped on the editor")
+            << QStringLiteral("drop") << QStringLiteral("text") << false
+            << QStringLiteral("zloaded");
+        QTest::newRow("unreadable file opened") << QStringLiteral("open") << QStringLiteral("fifo")
+                                                << false << QStringLiteral("typedz");
+        QTest::newRow("unreadable file dropped")
+            << QStringLiteral("drop") << QStringLiteral("fifo") << true << QStringLiteral("typedz");
+        QTest::newRow("binary data opened") << QStringLiteral("open") << QStringLiteral("binary")
+                                            << false << QStringLiteral("notice");
+    }
+    void theFocusStaysWhereItWasAfterALoad()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, file);
+        QFETCH(bool, wrap);
+        QFETCH(QString, expected);
+        QString path;
+        if (file == QLatin1String("text")) {
+            path = writeFile(QStringLiteral("loaded.txt"), "loaded");
+        } else if (file == QLatin1String("binary")) {
+            path = writeFile(QStringLiteral("image.png"), pngBytes());
+        } else {
+            path = mDir.filePath(QStringLiteral("fifo"));
+            if (!QFile::exists(path))
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        w().Toolbar11()->tbWrapText()->setChecked(wrap);
+        w().ToolBar_WrapText(wrap);
+        QApplication::setActiveWindow(&w());
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        typeText(QStringLiteral("typed"));
+        TextArea *area = w().ContainerTextArea1()->VisibleArea();
+        QCOMPARE(QApplication::focusWidget(), area);
+
+        if (how == QLatin1String("open")) {
+            w().fileToOpen = path;
+            w().ToolBar_OpenFile();
+        } else {
+            emit area->fileDropped(path);
+        }
+        QCOMPARE(w().messages().size(), file == QLatin1String("fifo") ? 1 : 0);
+        // A key as the person presses it: to the window, which gives it to its focus.
+        const ByteBuffer before = w().RawData();
+        QTest::keyClick(w().windowHandle(), Qt::Key_Z);
+        if (expected == QLatin1String("notice")) {
+            QVERIFY(noticeShown());
+            QVERIFY(w().isActiveWindow());
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(!focus || (focus->isVisible() && w().isAncestorOf(focus)));
+            QCOMPARE(w().RawData(), before);
+            QCOMPARE(editorText(), QString());
+        } else {
+            QCOMPARE(QApplication::focusWidget(), area);
+            QCOMPARE(editorText(), expected);
+            QCOMPARE(buffer(), expected.toUtf8());
+        }
     }
 
     void aFailedSaveKeepsTheTargetAndSaysSo()
@@ -480,7 +524,7 @@ private slots:
         const QString blocker = writeFile(QStringLiteral("blocker"), "keep");
         w().fileToSave = blocker + QStringLiteral("/child.txt");
         w().ToolBar_SaveFile();
-        QCOMPARE(w().messages.size(), 1);
+        QCOMPARE(w().messages().size(), 1);
         QCOMPARE(status(),
                  QStringLiteral("Writing data to file '") + w().fileToSave
                      + QStringLiteral("' failed."));
@@ -998,6 +1042,22 @@ private slots:
         QCOMPARE(editorText(), shown);
         QCOMPARE(w().Encoding(), before);
         QCOMPARE(this->status(), status.isEmpty() ? QStringLiteral("earlier status") : status);
+    }
+
+    // The choice converts the editor's text only: the buffer keeps the typed text, so that a
+    // command after it takes the typed text into its undo history.
+    void footerEncodingChoiceKeepsTheTypedTextInTheBuffer()
+    {
+        typeText(QStringLiteral("€a"));
+        emit w().ContainerFooter1()->TextEncodingChanged(QStringLiteral("ASCII"));
+        QCOMPARE(editorText(), QStringLiteral("?a"));
+        QCOMPARE(buffer(), QStringLiteral("€a").toUtf8());
+
+        w().ToolBar_EncodeData(QStringLiteral("to_base64"));
+        QCOMPARE(editorText(), QStringLiteral("P2E=")); // "?a"
+        w().ToolBar_Undo();
+        QCOMPARE(editorText(), QStringLiteral("€a"));
+        QCOMPARE(buffer(), QStringLiteral("€a").toUtf8());
     }
 
     void aboutWindowPlacement_data()

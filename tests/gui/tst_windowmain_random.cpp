@@ -14,6 +14,7 @@
 // Every run prints its seed. VEXLOR_RANDOM_SEED=<seed> replays a run, VEXLOR_RANDOM_STEPS=<n>
 // sets its length; a failure names the seed, the step and the steps that led to it.
 
+#include "../support/AnsweredWindow.h"
 #include "../support/EncodingReference.h"
 #include "../support/RandomRun.h"
 #include "core/TextEncoding.h"
@@ -367,26 +368,6 @@ QString digest(const QString &selector, const QByteArray &bytes)
 
 // ---- the window and the model ----------------------------------------------------------------
 
-// The main window with its open dialog and message box answered without a person.
-class RandomWindow : public WindowMain
-{
-public:
-    QString fileToOpen;
-    QString fileToSave;
-    QStringList messages;
-
-    int ShowMessage(const QString &message, const QString &, bool, const QString &,
-                    QWidget *) override
-    {
-        messages.append(message);
-        return 1;
-    }
-
-protected:
-    QString ChooseFileToOpen() override { return fileToOpen; }
-    QString ChooseFileToSave(const QString &) override { return fileToSave; }
-};
-
 // What the window must show after each step.
 struct Model
 {
@@ -513,12 +494,12 @@ public:
 private:
     QRandomGenerator mRandom;
     QString mFolder;
-    std::unique_ptr<RandomWindow> mWindow;
+    std::unique_ptr<AnsweredWindow> mWindow;
     Model mModel;
     QList<SampleFile> mSamples;
     QString mLastEncoder = EncodeSelectors.first();
 
-    RandomWindow &w() { return *mWindow; }
+    AnsweredWindow &w() { return *mWindow; }
     int pick(int n) { return int(mRandom.bounded(n)); }
     template<typename T> const T &any(const QList<T> &list)
     {
@@ -604,7 +585,7 @@ private:
         mWindow.reset();
         while (UndoManager::This().HasItems())
             UndoManager::This().GetLast();
-        mWindow = std::make_unique<RandomWindow>();
+        mWindow = std::make_unique<AnsweredWindow>();
         mWindow->show();
         if (!QTest::qWaitForWindowExposed(mWindow.get()))
             failure = QStringLiteral("the window was not shown");
@@ -1149,8 +1130,8 @@ private:
         }
         if (QGuiApplication::overrideCursor())
             return QStringLiteral("a wait cursor is left");
-        if (!w().messages.isEmpty())
-            return QStringLiteral("a message was shown: ") + w().messages.join(QLatin1Char('|'));
+        if (!w().messages().isEmpty())
+            return QStringLiteral("a message was shown: ") + w().messages().join(QLatin1Char('|'));
         return {};
     }
 };

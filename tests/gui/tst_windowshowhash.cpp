@@ -1,3 +1,4 @@
+#include "../support/PaletteScope.h"
 #include "views/WindowShowHash.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -25,19 +26,6 @@ QString hexDigest(int length)
         digest += digits.at((i * 7 + 3) % 16);
     return digest;
 }
-
-class PaletteScope
-{
-public:
-    PaletteScope()
-        : mSaved(QGuiApplication::palette())
-    {
-    }
-    ~PaletteScope() { QGuiApplication::setPalette(mSaved); }
-
-private:
-    QPalette mSaved;
-};
 
 } // namespace
 
