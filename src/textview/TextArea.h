@@ -181,6 +181,8 @@ private:
     std::pair<qsizetype, qsizetype> rectanglePiece(qsizetype line, double left, double right) const;
     void restoreAfterHistory(const TextDocument::Range &range);
 
+    // Where the caret goes `rows` rows down (up when negative), keeping its column; -1 when
+    // there is no row that way (a move of fewer rows stops at the last or first row).
     qsizetype verticalMove(qsizetype position, qint64 rows);
     qsizetype rowHome(qsizetype position);
     qsizetype rowEnd(qsizetype position);
