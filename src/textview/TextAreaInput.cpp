@@ -308,9 +308,12 @@ void TextArea::keyPressEvent(QKeyEvent *event)
     } else if (key(QKeySequence::MoveToEndOfDocument) || key(QKeySequence::SelectEndOfDocument)) {
         moveCaret(mDocument->size(), key(QKeySequence::SelectEndOfDocument));
     } else if (key(QKeySequence::DeleteStartOfWord)) {
-        deleteSelectionOr(TextNavigation::previousWord(mDocument->bytes(), mCaret), mCaret);
+        // A word deleted is an undo step of its own, as in Qt's text edits.
+        deleteSelectionOr(TextNavigation::previousWord(mDocument->bytes(), mCaret), mCaret,
+                          Kind::Other);
     } else if (key(QKeySequence::DeleteEndOfWord)) {
-        deleteSelectionOr(mCaret, TextNavigation::nextWord(mDocument->bytes(), mCaret));
+        deleteSelectionOr(mCaret, TextNavigation::nextWord(mDocument->bytes(), mCaret),
+                          Kind::Other);
     } else if (key(QKeySequence::DeleteEndOfLine)
                || combination == QKeyCombination(Qt::CTRL, Qt::Key_K)) {
         // To the end of the line, as Qt's text edits do on X11 desktops (where Ctrl+K is the
@@ -320,7 +323,7 @@ void TextArea::keyPressEvent(QKeyEvent *event)
             const qsizetype end = lineEndOf(mCaret);
             mRectangular = false;
             if (mAnchor != end)
-                edit(qMin(mAnchor, end), qMax(mAnchor, end), {}, Kind::Deleting);
+                edit(qMin(mAnchor, end), qMax(mAnchor, end), {}, Kind::Other);
             else
                 moveCaret(end, false);
         }

@@ -17,6 +17,7 @@
 
 #include "TextAreaTesting.h"
 
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -114,6 +115,11 @@ enum class Op {
     DeleteWordForward,
     DeleteToLineEnd,
     SelectAll,
+    Undo,
+    Redo,
+    Cut,
+    Copy,
+    Paste,
     Click,
     DoubleClick,
     Wrap,
@@ -156,6 +162,11 @@ const Key kKeys[] = {
     { Op::DeleteWordForward, Qt::Key_Delete, Qt::ControlModifier, "Ctrl+Delete" },
     { Op::DeleteToLineEnd, Qt::Key_K, Qt::ControlModifier, "Ctrl+K" },
     { Op::SelectAll, Qt::Key_A, Qt::ControlModifier, "Ctrl+A" },
+    { Op::Undo, Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z" },
+    { Op::Redo, Qt::Key_Y, Qt::ControlModifier, "Ctrl+Y" },
+    { Op::Cut, Qt::Key_X, Qt::ControlModifier, "Ctrl+X" },
+    { Op::Copy, Qt::Key_C, Qt::ControlModifier, "Ctrl+C" },
+    { Op::Paste, Qt::Key_V, Qt::ControlModifier, "Ctrl+V" },
 };
 
 const Key *keyOf(Op op)
@@ -239,6 +250,11 @@ const NotYetCompared kNotYetCompared[] = {
       "the caret before that character: Qt's puts it after, at the row's end",
       true },
     { Op::DoubleClick, true, 0, "as a click", true },
+    // Not a matter of rows: Qt's edit makes an undo step of each Enter and of each run of
+    // Delete or Backspace presses, and puts the caret after the text an undo brings back;
+    // the area groups and places them otherwise.
+    { Op::Undo, false, 0, "undo steps are cut and the caret placed otherwise than in Qt's edit" },
+    { Op::Redo, false, 0, "as Undo" },
 };
 
 // While wrapping, the area breaks some rows elsewhere than Qt's layout: Qt breaks after any
@@ -355,7 +371,7 @@ Sequence makeSequence(quint32 seed)
         } else {
             const Key &key = kKeys[pick(int(std::size(kKeys)))];
             step.op = key.op;
-            step.shift = key.op != Op::SelectAll && key.op != Op::DeleteToLineEnd && pick(3) == 0;
+            step.shift = key.op < Op::DeleteToLineEnd && pick(3) == 0;
         }
         sequence.steps.append(step);
     }
@@ -368,6 +384,8 @@ class Pair
 public:
     explicit Pair(const Sequence &sequence)
     {
+        // Both paste from the one clipboard, which starts empty for each sequence.
+        QGuiApplication::clipboard()->clear();
         mArea = wrappingArea(sequence.text, sequence.columns, 60);
         mArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         mPlain = std::make_unique<PlainEdit>(sequence.text, mArea->font(), sequence.columns);
