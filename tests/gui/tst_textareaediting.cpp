@@ -69,6 +69,8 @@ private slots:
     void deletingAtBoundaries_data();
     void deletingAtBoundaries();
     void consecutiveTypingUndoneAsOneStep();
+    void deletionsByWordOrLineAreUndoStepsOfTheirOwn_data();
+    void deletionsByWordOrLineAreUndoStepsOfTheirOwn();
     void redoKeys_data();
     void redoKeys();
     void clipboardKeepsLineEnds_data();
@@ -468,6 +470,32 @@ void TestTextAreaEditing::deletingAtBoundaries()
         QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(area->bytes(), text);
     }
+}
+
+void TestTextAreaEditing::deletionsByWordOrLineAreUndoStepsOfTheirOwn_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QByteArray>("afterUndo");
+    // After Delete at the start of "alpha delta": what one undo brings back.
+    QTest::newRow("ctrl+delete") << QKeyCombination(Qt::CTRL, Qt::Key_Delete).toCombined()
+                                 << QByteArray("lpha delta");
+    QTest::newRow("ctrl+k") << QKeyCombination(Qt::CTRL, Qt::Key_K).toCombined()
+                            << QByteArray("lpha delta");
+    QTest::newRow("delete again") << int(Qt::Key_Delete) << QByteArray("alpha delta");
+}
+
+void TestTextAreaEditing::deletionsByWordOrLineAreUndoStepsOfTheirOwn()
+{
+    // As in Qt's text edits: characters deleted one by one are undone together, a word or the
+    // rest of a line deleted is a step of its own.
+    QFETCH(int, key);
+    QFETCH(QByteArray, afterUndo);
+    const auto area = focusedArea("alpha delta");
+    QTest::keyClick(area.get(), Qt::Key_Delete);
+    const QKeyCombination combination = QKeyCombination::fromCombined(key);
+    QTest::keyClick(area.get(), combination.key(), combination.keyboardModifiers());
+    QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->bytes(), afterUndo);
 }
 
 void TestTextAreaEditing::consecutiveTypingUndoneAsOneStep()
