@@ -204,6 +204,10 @@ bool dependsOnRows(Op op)
 // - A tab reaches to the next stop of 8 cells and, when wrapping, never hangs past the edge.
 // - An emoji stands on two cells (Qt gives it the fallback font's advance).
 constexpr unsigned kRowsDifferOn = Cjk | Tab | Emoji;
+// A page is the rows on screen, and the area's rows are 1.1 lines high: a window of the same
+// height holds fewer of them than Qt's edit does. Both windows are made tall enough for every
+// text of the test to fit on one page, where both page keys go as far as the rows go.
+constexpr int kRowsShown = 150;
 // Three more, where Qt's edit does what no user wants; those steps are not compared:
 // - Ctrl+K with the caret one character before the end of a right-to-left line deletes the
 //   character before the caret in Qt's edit (it moves "Right" to the end, which runs backwards
@@ -386,7 +390,7 @@ public:
     {
         // Both paste from the one clipboard, which starts empty for each sequence.
         QGuiApplication::clipboard()->clear();
-        mArea = wrappingArea(sequence.text, sequence.columns, 60);
+        mArea = wrappingArea(sequence.text, sequence.columns, kRowsShown);
         mArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         mPlain = std::make_unique<PlainEdit>(sequence.text, mArea->font(), sequence.columns);
         QPlainTextEdit &edit = mPlain->edit;
