@@ -208,7 +208,8 @@ constexpr unsigned kRowsDifferOn = Cjk | Tab | Emoji;
 // height holds fewer of them than Qt's edit does. Both windows are made tall enough for every
 // text of the test to fit on one page, where both page keys go as far as the rows go.
 constexpr int kRowsShown = 150;
-// Three more, where Qt's edit does what no user wants; those steps are not compared:
+// More differences, where Qt's edit does what no user wants or what only its own way of
+// holding the text explains; those steps are not compared:
 // - Ctrl+K with the caret one character before the end of a right-to-left line deletes the
 //   character before the caret in Qt's edit (it moves "Right" to the end, which runs backwards
 //   there); the area deletes to the line's end, as everywhere else.
