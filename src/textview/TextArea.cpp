@@ -316,7 +316,8 @@ void TextArea::paste()
     if (mReadOnly)
         return;
     const QByteArray text = QGuiApplication::clipboard()->text().toUtf8();
-    if (text.isEmpty() && !hasSelectedText())
+    // Nothing to paste leaves the selection, as in Qt's text edits.
+    if (text.isEmpty())
         return;
     edit(qMin(mAnchor, mCaret), qMax(mAnchor, mCaret), text, TextDocument::EditKind::Other);
     reportPendingChange();
@@ -386,14 +387,15 @@ void TextArea::insertTyped(const QByteArray &text, TextDocument::EditKind kind)
     edit(qMin(mAnchor, mCaret), qMax(mAnchor, mCaret), text, kind);
 }
 
-void TextArea::deleteSelectionOr(qsizetype from, qsizetype to)
+void TextArea::deleteSelectionOr(qsizetype from, qsizetype to, TextDocument::EditKind kind)
 {
     if (mReadOnly)
         return;
+    // A selection removed is an undo step of its own, as in Qt's text edits.
     if (hasSelectedText())
-        edit(qMin(mAnchor, mCaret), qMax(mAnchor, mCaret), {}, TextDocument::EditKind::Deleting);
+        edit(qMin(mAnchor, mCaret), qMax(mAnchor, mCaret), {}, TextDocument::EditKind::Other);
     else if (from != to)
-        edit(qMin(from, to), qMax(from, to), {}, TextDocument::EditKind::Deleting);
+        edit(qMin(from, to), qMax(from, to), {}, kind);
 }
 
 void TextArea::onDocumentChanged(qsizetype position, qsizetype removed, qsizetype added)

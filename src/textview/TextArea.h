@@ -171,7 +171,10 @@ private:
     // The user's edit: `to - from` bytes at `from` become `text`; the caret goes after it.
     void edit(qsizetype from, qsizetype to, QByteArrayView text, TextDocument::EditKind kind);
     void insertTyped(const QByteArray &text, TextDocument::EditKind kind);
-    void deleteSelectionOr(qsizetype from, qsizetype to);
+    // Removes the selection, or else the bytes [from, to) as an edit of `kind` (single
+    // characters deleted one after another are undone together).
+    void deleteSelectionOr(qsizetype from, qsizetype to,
+                           TextDocument::EditKind kind = TextDocument::EditKind::Deleting);
     void moveCaret(qsizetype position, bool select, bool keepColumn = false);
     void applySelection(qsizetype anchor, qsizetype caret, bool keepColumn);
     // A selection that is no rectangle, whatever was selected before.
@@ -181,6 +184,8 @@ private:
     std::pair<qsizetype, qsizetype> rectanglePiece(qsizetype line, double left, double right) const;
     void restoreAfterHistory(const TextDocument::Range &range);
 
+    // Where the caret goes `rows` rows down (up when negative), keeping its column; -1 when
+    // there is no row that way (a move of fewer rows stops at the last or first row).
     qsizetype verticalMove(qsizetype position, qint64 rows);
     qsizetype rowHome(qsizetype position);
     qsizetype rowEnd(qsizetype position);

@@ -145,7 +145,7 @@ qsizetype TextArea::verticalMove(qsizetype position, qint64 rows)
         moved = true;
     }
     if (!moved)
-        return rows > 0 ? mDocument->size() : 0;
+        return -1;
     return mLayout.positionAt(row, mPreferredColumn);
 }
 
@@ -197,12 +197,27 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         return right ? TextNavigation::nextCluster(mDocument->bytes(), mCaret)
                      : TextNavigation::previousCluster(mDocument->bytes(), mCaret);
     };
+    // Left or Right on a selection: to its start or its end, in the order of the text (Right
+    // to its end, backwards where the text runs right to left), as in Qt's text edits.
+    const auto collapsed = [this](bool right) {
+        return right != mLayout.rightToLeft(mCaret) ? qMax(mAnchor, mCaret)
+                                                    : qMin(mAnchor, mCaret);
+    };
     // Ctrl with Left or Right: by words, backwards for Right where the text runs right to left,
     // as Left and Right go.
     const auto wordStep = [this](bool right) {
         return right != mLayout.rightToLeft(mCaret)
             ? TextNavigation::nextWord(mDocument->bytes(), mCaret)
             : TextNavigation::previousWord(mDocument->bytes(), mCaret);
+    };
+    // Up, Down and the page keys, as in Qt's text edits: with no row that way nothing changes
+    // (a selection stays), but Shift+Up on the first row selects to the text's start and
+    // Shift+Down on the last row to its end.
+    const auto verticalStep = [this](qsizetype to, bool select, qsizetype past) {
+        if (to >= 0)
+            moveCaret(to, select, true);
+        else if (past >= 0)
+            moveCaret(past, select); // a column of its own, as any other move to a place
     };
     const QKeyCombination combination = event->keyCombination();
     const bool alt = event->modifiers() & Qt::AltModifier;
@@ -235,6 +250,8 @@ void TextArea::keyPressEvent(QKeyEvent *event)
             to = qMin(TextNavigation::nextCluster(mDocument->bytes(), mCaret), lineEndOf(mCaret));
         else
             to = verticalMove(mCaret, event->key() == Qt::Key_Up ? -1 : 1);
+        if (to < 0)
+            to = mCaret;
         moveCaret(to, true, event->key() == Qt::Key_Up || event->key() == Qt::Key_Down);
         mAnchor = anchor;
         mRectangular = true;
@@ -242,13 +259,13 @@ void TextArea::keyPressEvent(QKeyEvent *event)
     } else if (key(QKeySequence::MoveToNextChar) || key(QKeySequence::SelectNextChar)) {
         const bool select = key(QKeySequence::SelectNextChar);
         if (!select && hasSelectedText())
-            moveCaret(qMax(mAnchor, mCaret), false);
+            moveCaret(collapsed(true), false);
         else
             moveCaret(step(true), select);
     } else if (key(QKeySequence::MoveToPreviousChar) || key(QKeySequence::SelectPreviousChar)) {
         const bool select = key(QKeySequence::SelectPreviousChar);
         if (!select && hasSelectedText())
-            moveCaret(qMin(mAnchor, mCaret), false);
+            moveCaret(collapsed(false), false);
         else
             moveCaret(step(false), select);
     } else if (key(QKeySequence::MoveToNextWord) || key(QKeySequence::SelectNextWord)) {
@@ -256,23 +273,25 @@ void TextArea::keyPressEvent(QKeyEvent *event)
     } else if (key(QKeySequence::MoveToPreviousWord) || key(QKeySequence::SelectPreviousWord)) {
         moveCaret(wordStep(false), key(QKeySequence::SelectPreviousWord));
     } else if (key(QKeySequence::MoveToNextLine) || key(QKeySequence::SelectNextLine)) {
-        moveCaret(verticalMove(mCaret, 1), key(QKeySequence::SelectNextLine), true);
+        const bool select = key(QKeySequence::SelectNextLine);
+        verticalStep(verticalMove(mCaret, 1), select, select ? mDocument->size() : -1);
     } else if (key(QKeySequence::MoveToPreviousLine) || key(QKeySequence::SelectPreviousLine)) {
-        moveCaret(verticalMove(mCaret, -1), key(QKeySequence::SelectPreviousLine), true);
+        const bool select = key(QKeySequence::SelectPreviousLine);
+        verticalStep(verticalMove(mCaret, -1), select, select ? 0 : -1);
     } else if (key(QKeySequence::MoveToNextPage) || key(QKeySequence::SelectNextPage)) {
         const int page = qMax(1, visibleRowCount() - 1);
         TextLayoutModel::RowRef top = mTop;
         for (int i = 0; i < page && mLayout.nextRow(top); ++i) { }
         const qsizetype to = verticalMove(mCaret, page);
         setTop(top);
-        moveCaret(to, key(QKeySequence::SelectNextPage), true);
+        verticalStep(to, key(QKeySequence::SelectNextPage), -1);
     } else if (key(QKeySequence::MoveToPreviousPage) || key(QKeySequence::SelectPreviousPage)) {
         const int page = qMax(1, visibleRowCount() - 1);
         TextLayoutModel::RowRef top = mTop;
         for (int i = 0; i < page && mLayout.previousRow(top); ++i) { }
         const qsizetype to = verticalMove(mCaret, -page);
         setTop(top);
-        moveCaret(to, key(QKeySequence::SelectPreviousPage), true);
+        verticalStep(to, key(QKeySequence::SelectPreviousPage), -1);
     } else if (key(QKeySequence::MoveToStartOfLine) || key(QKeySequence::SelectStartOfLine)
                || key(QKeySequence::MoveToStartOfBlock) || key(QKeySequence::SelectStartOfBlock)) {
         const bool select
@@ -289,9 +308,25 @@ void TextArea::keyPressEvent(QKeyEvent *event)
     } else if (key(QKeySequence::MoveToEndOfDocument) || key(QKeySequence::SelectEndOfDocument)) {
         moveCaret(mDocument->size(), key(QKeySequence::SelectEndOfDocument));
     } else if (key(QKeySequence::DeleteStartOfWord)) {
-        deleteSelectionOr(TextNavigation::previousWord(mDocument->bytes(), mCaret), mCaret);
+        // A word deleted is an undo step of its own, as in Qt's text edits.
+        deleteSelectionOr(TextNavigation::previousWord(mDocument->bytes(), mCaret), mCaret,
+                          Kind::Other);
     } else if (key(QKeySequence::DeleteEndOfWord)) {
-        deleteSelectionOr(mCaret, TextNavigation::nextWord(mDocument->bytes(), mCaret));
+        deleteSelectionOr(mCaret, TextNavigation::nextWord(mDocument->bytes(), mCaret),
+                          Kind::Other);
+    } else if (key(QKeySequence::DeleteEndOfLine)
+               || combination == QKeyCombination(Qt::CTRL, Qt::Key_K)) {
+        // To the end of the line, as Qt's text edits do on X11 desktops (where Ctrl+K is the
+        // key; other platforms' keys bind it to none): from the caret, or from a selection's
+        // anchor with the caret taken to its line's end.
+        if (!mReadOnly) {
+            const qsizetype end = lineEndOf(mCaret);
+            mRectangular = false;
+            if (mAnchor != end)
+                edit(qMin(mAnchor, end), qMax(mAnchor, end), {}, Kind::Other);
+            else
+                moveCaret(end, false);
+        }
     } else if (event->key() == Qt::Key_Backspace
                && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
         deleteSelectionOr(

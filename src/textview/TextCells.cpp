@@ -232,18 +232,3 @@ QString TextCells::boxLabel(const Cluster &cluster)
     // C1 controls and stray bytes show their value in hexadecimal.
     return QStringLiteral("%1").arg(uint(cluster.first), 2, 16, QLatin1Char('0')).toUpper();
 }
-
-bool TextCells::isWordCharacter(char32_t c)
-{
-    if (c < 0x80)
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
-            || c == '_';
-    return QChar::isLetterOrNumber(c) || (properties(c) & kExtends);
-}
-
-bool TextCells::isSpace(char32_t c)
-{
-    if (c < 0x80)
-        return c == ' ' || (c >= '\t' && c <= '\r'); // blank, tab and the line ends
-    return QChar::isSpace(c);
-}

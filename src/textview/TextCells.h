@@ -43,7 +43,4 @@ public:
 
     // What the box of a control character or stray byte shows: "NUL", "ESC", "DEL", "9B", ...
     static QString boxLabel(const Cluster &cluster);
-    // Whether the cluster's first character belongs to a word (for word-wise moves).
-    static bool isWordCharacter(char32_t codePoint);
-    static bool isSpace(char32_t codePoint);
 };

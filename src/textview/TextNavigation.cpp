@@ -1,60 +1,101 @@
 #include "TextNavigation.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "TextCells.h"
 #include "Utf8Sequence.h"
 
 namespace {
 
-bool isAsciiWordByte(char c)
+using WordClass = TextNavigation::WordClass;
+
+// The class of the character that starts at byte `p` (a stray byte is a letter).
+WordClass classAt(const QByteArray &text, qsizetype p)
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    const auto *data = reinterpret_cast<const uchar *>(text.constData());
+    if (data[p] < 0x80)
+        return TextNavigation::wordClass(data[p]);
+    const Utf8Sequence::CodePoint c = Utf8Sequence::decode(data + p, text.size() - p);
+    return c.length == 0 ? WordClass::Letter : TextNavigation::wordClass(c.value);
 }
 
-bool isWord(const QByteArray &text, qsizetype position)
+// The character after byte `p`.
+qsizetype nextCharacter(const QByteArray &text, qsizetype p)
 {
-    return TextCells::isWordCharacter(TextNavigation::codePointAt(text, position));
+    const auto *data = reinterpret_cast<const uchar *>(text.constData());
+    return p + qMax(1, Utf8Sequence::length(data + p, text.size() - p));
 }
 
-bool isSpace(const QByteArray &text, qsizetype position)
+// The start of the character that ends at byte `p`.
+qsizetype previousCharacter(const QByteArray &text, qsizetype p)
 {
-    return TextCells::isSpace(TextNavigation::codePointAt(text, position));
+    return TextNavigation::sequenceStart(text, p - 1);
 }
 
-// Past the word that goes on at `position`.
-qsizetype skipWordForward(const QByteArray &text, qsizetype p)
+// Past the characters of class `kind` from `p`.
+qsizetype skipForward(const QByteArray &text, qsizetype p, WordClass kind)
 {
-    const qsizetype size = text.size();
-    while (p < size) {
-        if (isAsciiWordByte(text[p])) {
-            ++p;
-            continue;
-        }
-        if (!isWord(text, p))
-            break;
-        p = TextNavigation::nextCluster(text, p);
-    }
+    while (p < text.size() && classAt(text, p) == kind)
+        p = nextCharacter(text, p);
     return p;
 }
 
-// Back to the start of the word that ends at `position`.
-qsizetype skipWordBackward(const QByteArray &text, qsizetype p)
+// Back to the first of the characters of class `kind` that end at `p`.
+qsizetype skipBackward(const QByteArray &text, qsizetype p, WordClass kind)
 {
     while (p > 0) {
-        if (isAsciiWordByte(text[p - 1])) {
-            --p;
-            continue;
-        }
-        const qsizetype before = TextNavigation::previousCluster(text, p);
-        if (!isWord(text, before))
+        const qsizetype before = previousCharacter(text, p);
+        if (classAt(text, before) != kind)
             break;
         p = before;
     }
     return p;
 }
 
+// Past the word or run of signs that starts at `p` (a blank or a line end there: `p`).
+qsizetype wordEnd(const QByteArray &text, qsizetype p)
+{
+    if (p >= text.size())
+        return p;
+    const WordClass kind = classAt(text, p);
+    return kind == WordClass::Sign || kind == WordClass::Letter ? skipForward(text, p, kind) : p;
+}
+
+// Back over the blanks that end at `p`, then over the word or run of signs before them.
+qsizetype wordStartBefore(const QByteArray &text, qsizetype p)
+{
+    p = skipBackward(text, p, WordClass::Blank);
+    if (p == 0)
+        return p;
+    const WordClass kind = classAt(text, previousCharacter(text, p));
+    return kind == WordClass::Sign || kind == WordClass::Letter ? skipBackward(text, p, kind) : p;
+}
+
+bool isLineEndAt(const QByteArray &text, qsizetype p)
+{
+    return p < text.size() && (text[p] == '\n' || text[p] == '\r');
+}
+
+bool isLineStartAt(const QByteArray &text, qsizetype p)
+{
+    return p == 0 || text[p - 1] == '\n' || text[p - 1] == '\r';
+}
+
 } // namespace
+
+TextNavigation::WordClass TextNavigation::wordClass(char32_t c)
+{
+    if (c == U'\n' || c == U'\r')
+        return WordClass::LineEnd;
+    if (QChar::isSpace(c))
+        return WordClass::Blank;
+    // The signs Qt's text edits treat as words of their own.
+    static constexpr std::string_view kSigns = ".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\";
+    if (c < 0x80 && kSigns.find(char(c)) != std::string_view::npos)
+        return WordClass::Sign;
+    return WordClass::Letter;
+}
 
 qsizetype TextNavigation::outsideLineBreak(const QByteArray &text, qsizetype position)
 {
@@ -110,52 +151,37 @@ qsizetype TextNavigation::clusterStart(const QByteArray &text, qsizetype positio
 
 qsizetype TextNavigation::nextWord(const QByteArray &text, qsizetype position)
 {
-    const qsizetype size = text.size();
-    if (position >= size)
-        return size;
-    qsizetype p = position;
-    if (isWord(text, p))
-        p = skipWordForward(text, p);
-    else if (!isSpace(text, p))
-        p = nextCluster(text, p);
-    while (p < size && isSpace(text, p))
-        p = nextCluster(text, p);
-    return p;
+    if (position >= text.size())
+        return text.size();
+    if (isLineEndAt(text, position))
+        return nextCluster(text, position);
+    return skipForward(text, wordEnd(text, position), WordClass::Blank);
 }
 
 qsizetype TextNavigation::previousWord(const QByteArray &text, qsizetype position)
 {
-    qsizetype p = qMin(position, text.size());
-    while (p > 0) {
-        const qsizetype before = previousCluster(text, p);
-        if (!isSpace(text, before))
-            break;
-        p = before;
-    }
-    if (p == 0)
+    position = qMin(position, text.size());
+    if (position <= 0)
         return 0;
-    const qsizetype before = previousCluster(text, p);
-    if (!isWord(text, before))
-        return before;
-    return skipWordBackward(text, p);
+    if (isLineStartAt(text, position))
+        return previousCluster(text, position);
+    return wordStartBefore(text, position);
 }
 
 TextNavigation::Range TextNavigation::wordAt(const QByteArray &text, qsizetype position)
 {
-    if (position >= text.size())
-        return { text.size(), text.size() };
-    if (isWord(text, position))
-        return { skipWordBackward(text, position), skipWordForward(text, position) };
-    if (!isSpace(text, position))
-        return { position, nextCluster(text, position) };
-    Range blanks { position, position };
-    while (blanks.end < text.size() && isSpace(text, blanks.end))
-        blanks.end = nextCluster(text, blanks.end);
-    while (blanks.start > 0) {
-        const qsizetype before = previousCluster(text, blanks.start);
-        if (!isSpace(text, before))
-            break;
-        blanks.start = before;
+    position = qMin(position, text.size());
+    qsizetype start = position;
+    if (!isLineStartAt(text, position)) {
+        const bool atLineEnd = position == text.size() || isLineEndAt(text, position);
+        if (atLineEnd) {
+            const WordClass before = classAt(text, previousCharacter(text, position));
+            if (before == WordClass::Blank || before == WordClass::Sign)
+                return { position, position };
+        }
+        // From just after the character at the position, so that a word it ends is found
+        // rather than the blank after it.
+        start = wordStartBefore(text, atLineEnd ? position : nextCharacter(text, position));
     }
-    return blanks;
+    return { start, wordEnd(text, start) };
 }

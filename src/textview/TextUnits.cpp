@@ -1,5 +1,7 @@
 #include "TextUnits.h"
 
+#include "TextNavigation.h"
+
 #include <QTextBoundaryFinder>
 
 namespace {
@@ -11,14 +13,7 @@ bool isLineEnd(QChar c)
 
 bool isBlank(QChar c)
 {
-    return c.isSpace();
-}
-
-// The signs that Qt's text edits treat as words of their own when moving by words.
-bool isSign(QChar c)
-{
-    static constexpr QLatin1StringView signs(".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\");
-    return c.unicode() < 0x80 && signs.contains(c);
+    return TextNavigation::wordClass(c.unicode()) == TextNavigation::WordClass::Blank;
 }
 
 } // namespace
@@ -87,39 +82,15 @@ TextUnits::Range TextUnits::characterAt(int position) const
 
 TextUnits::Range TextUnits::wordAt(int position) const
 {
-    const int start = lineStart(position);
-    const int end = lineEnd(position);
-    const auto blank = [this](int i) {
-        return isBlank(mText.at(i));
+    // The caret's words, found in the stretch's UTF-8 (every character of the stretch is whole:
+    // it was decoded from bytes, and its edges are character starts).
+    const QByteArray utf8 = mText.toUtf8();
+    const qsizetype byte = QStringView(mText).left(position).toUtf8().size();
+    const TextNavigation::Range word = TextNavigation::wordAt(utf8, byte);
+    const auto units = [&utf8](qsizetype bytes) {
+        return int(QString::fromUtf8(utf8.left(bytes)).size());
     };
-    const auto sign = [this](int i) {
-        return isSign(mText.at(i));
-    };
-
-    int wordStart = position;
-    if (position > start && !(position == end && (blank(position - 1) || sign(position - 1)))) {
-        // Back from just after the position: over blanks, then over the word or the run of
-        // signs before them.
-        wordStart = position < end ? position + 1 : position;
-        while (wordStart > start && blank(wordStart - 1))
-            --wordStart;
-        if (wordStart > start && sign(wordStart - 1)) {
-            while (wordStart > start && sign(wordStart - 1))
-                --wordStart;
-        } else {
-            while (wordStart > start && !blank(wordStart - 1) && !sign(wordStart - 1))
-                --wordStart;
-        }
-    }
-    int wordEnd = wordStart;
-    if (wordEnd < end && sign(wordEnd)) {
-        while (wordEnd < end && sign(wordEnd))
-            ++wordEnd;
-    } else {
-        while (wordEnd < end && !blank(wordEnd) && !sign(wordEnd))
-            ++wordEnd;
-    }
-    return { wordStart, wordEnd };
+    return { units(word.start), units(word.end) };
 }
 
 TextUnits::Range TextUnits::sentenceAt(int position) const

@@ -5,9 +5,10 @@
 // The characters, words and sentences of a stretch of text, as assistive technology reads a
 // text by them, found as Qt's own text edits find them:
 // - a character is a grapheme cluster (a line end "\r\n" is one);
-// - a word is a run of characters between blanks and the signs that are words of their own
-//   (".", ",", "-", brackets and the other ASCII punctuation, in runs); a blank belongs to the
-//   word before it, and where a line ends after a blank or a sign, the word there is empty;
+// - a word is the caret's word (TextNavigation::wordAt, what a double click selects): a run of
+//   characters between blanks and the signs that are words of their own (".", ",", "-",
+//   brackets and the other ASCII punctuation, in runs); a blank belongs to the word before it,
+//   and where a line ends after a blank or a sign, the word there is empty;
 // - a sentence follows Unicode's sentence boundaries, within its line.
 // Words and sentences never reach over a line end ("\n", "\r\n" or a lone "\r").
 //

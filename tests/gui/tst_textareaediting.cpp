@@ -69,6 +69,8 @@ private slots:
     void deletingAtBoundaries_data();
     void deletingAtBoundaries();
     void consecutiveTypingUndoneAsOneStep();
+    void deletionsByWordOrLineAreUndoStepsOfTheirOwn_data();
+    void deletionsByWordOrLineAreUndoStepsOfTheirOwn();
     void redoKeys_data();
     void redoKeys();
     void clipboardKeepsLineEnds_data();
@@ -129,6 +131,16 @@ void TestTextAreaEditing::caretMoves_data()
     QTest::newRow("ctrl+left to word start") << words << 11 << int(Qt::Key_Left) << ctrl << 1 << 9;
     QTest::newRow("ctrl+left to previous word")
         << words << 9 << int(Qt::Key_Left) << ctrl << 1 << 4;
+    // A line end is a word move of its own, as in Qt's text edits.
+    const QByteArray indented("alpha delta\n\tnext");
+    QTest::newRow("ctrl+left from a line's start to the line end before")
+        << indented << 12 << int(Qt::Key_Left) << ctrl << 1 << 11;
+    QTest::newRow("ctrl+right from a line's end to the next line's start")
+        << indented << 11 << int(Qt::Key_Right) << ctrl << 1 << 12;
+    QTest::newRow("ctrl+right over CR LF")
+        << QByteArray("ab\r\ncd") << 2 << int(Qt::Key_Right) << ctrl << 1 << 4;
+    QTest::newRow("ctrl+right over the indentation")
+        << indented << 12 << int(Qt::Key_Right) << ctrl << 1 << 13;
     QTest::newRow("ctrl+right over multibyte word")
         << QByteArray("w\xC3\xB6rd next") << 0 << int(Qt::Key_Right) << ctrl << 1 << 6;
 
@@ -401,6 +413,32 @@ void TestTextAreaEditing::deletingAtBoundaries_data()
         << QByteArray("\xC3\xA9\x80") << 3 << 3 << backspace << QByteArray("\xC3\xA9") << 2;
     QTest::newRow("delete stray byte after a cut-short sequence")
         << QByteArray("\xE2\x82\xFF") << 2 << 2 << del << QByteArray("\xE2\x82") << 2;
+    // By words, as in Qt's text edits: a line end is a word move of its own.
+    const int ctrlBackspace = QKeyCombination(Qt::CTRL, Qt::Key_Backspace).toCombined();
+    const int ctrlDelete = QKeyCombination(Qt::CTRL, Qt::Key_Delete).toCombined();
+    QTest::newRow("ctrl+backspace at a line's start takes the line end only")
+        << QByteArray("alpha delta\nnext") << 12 << 12 << ctrlBackspace
+        << QByteArray("alpha deltanext") << 11;
+    QTest::newRow("ctrl+backspace takes the word before the blanks")
+        << QByteArray("alpha delta  ") << 13 << 13 << ctrlBackspace << QByteArray("alpha ") << 6;
+    QTest::newRow("ctrl+delete at a line's end keeps the next line's indentation")
+        << QByteArray("alpha delta\n\tnext") << 11 << 11 << ctrlDelete
+        << QByteArray("alpha delta\tnext") << 11;
+    QTest::newRow("ctrl+delete at a line's end takes CR LF whole")
+        << QByteArray("ab\r\n cd") << 2 << 2 << ctrlDelete << QByteArray("ab cd") << 2;
+    // Ctrl+K: to the line's end; with a selection, from its anchor to the caret's line end.
+    const int ctrlK = QKeyCombination(Qt::CTRL, Qt::Key_K).toCombined();
+    QTest::newRow("ctrl+k to the line's end")
+        << QByteArray("alpha delta\nnext") << 2 << 2 << ctrlK << QByteArray("al\nnext") << 2;
+    QTest::newRow("ctrl+k keeps CR LF")
+        << QByteArray("ab\r\ncd") << 0 << 0 << ctrlK << QByteArray("\r\ncd") << 0;
+    QTest::newRow("ctrl+k at a line's end does nothing")
+        << QByteArray("ab\ncd") << 2 << 2 << ctrlK << QByteArray("ab\ncd") << 2;
+    QTest::newRow("ctrl+k from a selection's anchor")
+        << QByteArray("alpha delta\nnext") << 8 << 2 << ctrlK << QByteArray("alpha de\nnext")
+        << 8;
+    QTest::newRow("ctrl+k from an anchor on a later line")
+        << QByteArray("ab\ncd\nef") << 4 << 1 << ctrlK << QByteArray("abd\nef") << 2;
     // Stray bytes that the deletion brings together into one character: the caret goes after
     // it, not into it.
     QTest::newRow("stray bytes joined by a deletion")
@@ -421,12 +459,43 @@ void TestTextAreaEditing::deletingAtBoundaries()
     const auto area = focusedArea(text);
     area->setSelection(anchor, caret);
     QSignalSpy changed(area.get(), &TextArea::userTextChanged);
-    QTest::keyClick(area.get(), Qt::Key(key));
+    const QKeyCombination combination = QKeyCombination::fromCombined(key);
+    QTest::keyClick(area.get(), combination.key(), combination.keyboardModifiers());
     QCOMPARE(area->bytes(), expected);
     QCOMPARE(area->caretPosition(), qsizetype(expectedCaret));
-    // Nothing removed, nothing reported and nothing to undo.
+    // Nothing removed, nothing reported and nothing to undo; what was removed comes back.
     QCOMPARE(changed.count(), expected == text ? 0 : 1);
     QCOMPARE(area->isUndoAvailable(), expected != text);
+    if (expected != text) {
+        QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(area->bytes(), text);
+    }
+}
+
+void TestTextAreaEditing::deletionsByWordOrLineAreUndoStepsOfTheirOwn_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QByteArray>("afterUndo");
+    // After Delete at the start of "alpha delta": what one undo brings back.
+    QTest::newRow("ctrl+delete") << QKeyCombination(Qt::CTRL, Qt::Key_Delete).toCombined()
+                                 << QByteArray("lpha delta");
+    QTest::newRow("ctrl+k") << QKeyCombination(Qt::CTRL, Qt::Key_K).toCombined()
+                            << QByteArray("lpha delta");
+    QTest::newRow("delete again") << int(Qt::Key_Delete) << QByteArray("alpha delta");
+}
+
+void TestTextAreaEditing::deletionsByWordOrLineAreUndoStepsOfTheirOwn()
+{
+    // As in Qt's text edits: characters deleted one by one are undone together, a word or the
+    // rest of a line deleted is a step of its own.
+    QFETCH(int, key);
+    QFETCH(QByteArray, afterUndo);
+    const auto area = focusedArea("alpha delta");
+    QTest::keyClick(area.get(), Qt::Key_Delete);
+    const QKeyCombination combination = QKeyCombination::fromCombined(key);
+    QTest::keyClick(area.get(), combination.key(), combination.keyboardModifiers());
+    QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->bytes(), afterUndo);
 }
 
 void TestTextAreaEditing::consecutiveTypingUndoneAsOneStep()
@@ -737,6 +806,13 @@ void TestTextAreaEditing::doubleClickSelectsWordTripleClickLine()
     QTest::mouseClick(viewport, Qt::LeftButton, {}, inCharacter(area.get(), 0));
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, inCharacter(area.get(), 2));
     QCOMPARE(area->selectedBytes(), QByteArray("first"));
+
+    // On the right half of a word's last letter: that word, not the blank after it.
+    QTest::qWait(2 * QApplication::doubleClickInterval());
+    const QRect lastLetter = area->characterRect(text.indexOf("line") + 3);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {},
+                       QPoint(lastLetter.right() - 1, lastLetter.center().y()));
+    QCOMPARE(area->selectedBytes(), QByteArray("line"));
 }
 
 void TestTextAreaEditing::dragSelects()

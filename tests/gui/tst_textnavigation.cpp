@@ -139,8 +139,21 @@ void TestTextNavigation::wordSteps_data()
     QTest::newRow("Cyrillic and accented words")
         << QByteArray("\xD0\x9F\xD1\x80 e\xCC\x81t\xC3\xA9") << Stops { 0, 5, 11 }
         << Stops { 11, 5, 0 };
-    QTest::newRow("line end counts as a blank")
-        << QByteArray("ab\ncd") << Stops { 0, 3, 5 } << Stops { 5, 3, 0 };
+    // As in Qt's text edits, a line end is a step of its own: no word move passes over it, and
+    // none takes the blanks that indent the next line with it.
+    QTest::newRow("a line end is a step of its own")
+        << QByteArray("ab\ncd") << Stops { 0, 2, 3, 5 } << Stops { 5, 3, 2, 0 };
+    QTest::newRow("CR LF is one step")
+        << QByteArray("ab\r\ncd") << Stops { 0, 2, 4, 6 } << Stops { 6, 4, 2, 0 };
+    QTest::newRow("an indented line")
+        << QByteArray("alpha delta\n\tnext") << Stops { 0, 6, 11, 12, 13, 17 }
+        << Stops { 17, 13, 12, 11, 6, 0 };
+    // Any character that is neither a blank nor one of the ASCII signs belongs to a word.
+    QTest::newRow("symbols and emoji are letters")
+        << QByteArray("a\xE2\x82\xAC\xF0\x9F\x98\x80 b") << Stops { 0, 9, 10 }
+        << Stops { 10, 9, 0 };
+    QTest::newRow("a no-break space is a blank")
+        << QByteArray("a\xC2\xA0" "b") << Stops { 0, 3, 4 } << Stops { 4, 3, 0 };
 }
 
 void TestTextNavigation::wordSteps()
@@ -162,8 +175,20 @@ void TestTextNavigation::wordAtDoubleClick_data()
     QTest::newRow("inside a word") << text << qsizetype(7) << qsizetype(4) << qsizetype(10);
     QTest::newRow("at a word's start") << text << qsizetype(4) << qsizetype(4) << qsizetype(10);
     QTest::newRow("a sign alone") << text << qsizetype(10) << qsizetype(10) << qsizetype(11);
-    QTest::newRow("a run of blanks") << text << qsizetype(12) << qsizetype(11) << qsizetype(13);
-    QTest::newRow("past the end") << text << qsizetype(18) << qsizetype(18) << qsizetype(18);
+    // As in Qt's text edits, a blank belongs to the word before it, and a click on the right
+    // half of a word's last letter (the caret position after it) selects that word.
+    QTest::newRow("between blanks, the word before")
+        << text << qsizetype(12) << qsizetype(10) << qsizetype(11);
+    QTest::newRow("at the end, the word it ends")
+        << text << qsizetype(18) << qsizetype(13) << qsizetype(18);
+    QTest::newRow("after a word's last letter")
+        << QByteArray("foo bar baz") << qsizetype(7) << qsizetype(4) << qsizetype(7);
+    QTest::newRow("at a line's end after a blank, nothing")
+        << QByteArray("foo \nbar") << qsizetype(4) << qsizetype(4) << qsizetype(4);
+    QTest::newRow("never over a line end")
+        << QByteArray("foo\r\nbar") << qsizetype(3) << qsizetype(0) << qsizetype(3);
+    QTest::newRow("an empty line") << QByteArray("a\n\nb") << qsizetype(2) << qsizetype(2)
+                                   << qsizetype(2);
 }
 
 void TestTextNavigation::wordAtDoubleClick()
