@@ -120,8 +120,12 @@ void TextArea::updateScrollBars()
         horizontal->setRange(0, 0);
     } else {
         const qint64 columns = visibleColumnCount();
-        // One cell more than the widest line, for the caret after its end.
-        const qint64 widest = mLayout.widestColumns(mTop.line, rows + 1) + 1;
+        // One cell more than the widest line, for the caret after its end. The lines counted
+        // by their cells are those on screen while this bar is hidden: were they only those
+        // it leaves room for, showing the bar could take the line that needs it off screen,
+        // and the bar would hide, and show again, without end.
+        const int rowsWithoutBar = qMax(1, maximumViewportSize().height() / mRowHeight);
+        const qint64 widest = mLayout.widestColumns(mTop.line, rowsWithoutBar + 1) + 1;
         const qint64 hmax = qMax<qint64>(qMax<qint64>(0, widest - columns), mLeftColumn);
         horizontal->setRange(0, int(qMin<qint64>(INT_MAX, hmax)));
         horizontal->setPageStep(int(qMin<qint64>(INT_MAX, columns)));
