@@ -153,7 +153,18 @@ public:
             const QByteArray piece = kPieces[pick(int(std::size(kPieces)))];
             mArea->replaceSelection(piece);
             done = QStringLiteral("type %1").arg(QString::fromLatin1(piece.toHex(' ')));
-        } else if (roll < 55) {
+        } else if (roll < 52) {
+            // A bar dragged: the lines that come on screen may be narrower or wider than
+            // their bytes said.
+            QScrollBar *bar
+                = pick(2) == 0 ? mArea->horizontalScrollBar() : mArea->verticalScrollBar();
+            const int value = pick(bar->maximum() + 1);
+            bar->setValue(value);
+            done = QStringLiteral("%1 bar to %2")
+                       .arg(bar == mArea->verticalScrollBar() ? QStringLiteral("vertical")
+                                                              : QStringLiteral("horizontal"))
+                       .arg(value);
+        } else if (roll < 57) {
             const QPoint point(pick(qMax(1, mArea->viewport()->width())),
                                pick(qMax(1, mArea->viewport()->height())));
             QTest::mouseClick(mArea->viewport(), Qt::LeftButton, Qt::NoModifier, point);
