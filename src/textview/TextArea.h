@@ -107,10 +107,13 @@ public:
         qsizetype caret = 0;
         bool rectangular = false;
         qsizetype firstVisible = 0;
+        // The caret was on screen: it stays there, sideways too.
+        bool caretShown = false;
     };
     ViewPlace viewPlace() const;
     // Shows the same place of the same text (after takeDocumentFrom, say): the selection, and
-    // at the top the row that holds the first visible character, also in view sideways.
+    // at the top the row that holds the first visible character, also in view sideways, and
+    // the caret if it was on screen.
     void setViewPlace(const ViewPlace &place);
 
 signals:
@@ -200,6 +203,7 @@ private:
     void clampTop();
     void ensureCaretVisible();
     void updateScrollBars();
+    void updateHorizontalBar();
     const std::vector<ScreenRow> &screenRows() const;
     void invalidateScreen();
     QRect caretRect() const;

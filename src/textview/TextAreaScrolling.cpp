@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 // ---- geometry ----
 
@@ -115,19 +116,37 @@ void TextArea::updateScrollBars()
     vertical->setPageStep(rows);
     vertical->setValue(int(qMin<qint64>(INT_MAX, top)));
 
+    updateHorizontalBar();
+    mSyncingBars = false;
+}
+
+void TextArea::updateHorizontalBar()
+{
     QScrollBar *horizontal = horizontalScrollBar();
     if (mWrapping) {
         horizontal->setRange(0, 0);
-    } else {
-        const qint64 columns = visibleColumnCount();
-        // One cell more than the widest line, for the caret after its end.
-        const qint64 widest = mLayout.widestColumns(mTop.line, rows + 1) + 1;
-        const qint64 hmax = qMax<qint64>(qMax<qint64>(0, widest - columns), mLeftColumn);
-        horizontal->setRange(0, int(qMin<qint64>(INT_MAX, hmax)));
-        horizontal->setPageStep(int(qMin<qint64>(INT_MAX, columns)));
-        horizontal->setValue(int(qMin<qint64>(INT_MAX, mLeftColumn)));
+        return;
     }
-    mSyncingBars = false;
+    const qint64 columns = visibleColumnCount();
+    // One cell more than the widest line, for the caret after its end. The lines counted by
+    // their cells are those on screen while this bar is hidden: were they only those it leaves
+    // room for, showing the bar could take the line that needs it off screen, and the bar would
+    // hide, and show again, without end.
+    const int rowsWithoutBar = qMax(1, maximumViewportSize().height() / mRowHeight);
+    const qint64 widest = mLayout.widestColumns(mTop.line, rowsWithoutBar + 1) + 1;
+    qint64 hmax = qMax<qint64>(0, widest - columns);
+    // Lines off screen count by their bytes, which may be more than their cells: a line that
+    // comes on screen narrower than counted takes the view back to its end rather than leave
+    // it blank. Text being composed may reach past every line.
+    if (mPreedit.isEmpty())
+        mLeftColumn = qMin(mLeftColumn, hmax);
+    else
+        hmax = qMax(hmax, mLeftColumn);
+    const bool syncing = std::exchange(mSyncingBars, true);
+    horizontal->setRange(0, int(qMin<qint64>(INT_MAX, hmax)));
+    horizontal->setPageStep(int(qMin<qint64>(INT_MAX, columns)));
+    horizontal->setValue(int(qMin<qint64>(INT_MAX, mLeftColumn)));
+    mSyncingBars = syncing;
 }
 
 void TextArea::scrollContentsBy(int dx, int dy)
@@ -137,6 +156,8 @@ void TextArea::scrollContentsBy(int dx, int dy)
     if (dy != 0) {
         mTop = mLayout.rowAtEstimate(verticalScrollBar()->value());
         clampTop();
+        // The lines that came on screen are counted by their cells now.
+        updateHorizontalBar();
     }
     if (dx != 0)
         mLeftColumn = horizontalScrollBar()->value();
@@ -170,7 +191,7 @@ void TextArea::ensureCaretVisible()
         if (caretColumn < mLeftColumn)
             mLeftColumn = qMax<qint64>(0, caretColumn - columns / 4);
         else if (caretColumn >= mLeftColumn + columns)
-            mLeftColumn = caretColumn - columns + 1 + columns / 4;
+            mLeftColumn = caretColumn - columns + 1; // the caret's cell at the right edge
     }
     invalidateScreen();
     updateScrollBars();
@@ -319,7 +340,11 @@ TextArea::ViewPlace TextArea::viewPlace() const
     const qsizetype first = !mWrapping && mLeftColumn > 0
         ? mLayout.positionAt(mTop, double(mLeftColumn))
         : firstVisiblePosition();
-    return { mAnchor, mCaret, mRectangular, first };
+    const int caretRow = screenRowOf(mCaret);
+    const int caretX = caretRect().x();
+    const bool caretShown = caretRow >= 0 && caretRow < visibleRowCount() && caretX >= 0
+        && caretX < viewport()->width();
+    return { mAnchor, mCaret, mRectangular, first, caretShown };
 }
 
 void TextArea::setViewPlace(const ViewPlace &place)
@@ -342,6 +367,8 @@ void TextArea::setViewPlace(const ViewPlace &place)
     const qint64 column = qint64(std::floor(left / mAdvance));
     mLeftColumn = mWrapping || column < visibleColumnCount() ? 0 : column;
     clampTop();
+    if (place.caretShown)
+        return ensureCaretVisible();
     invalidateScreen();
     updateScrollBars();
     viewport()->update();

@@ -129,6 +129,7 @@ private slots:
     void hiddenAreaTakesNoFocusAndIsNotShowing();
     void wrapSwitchKeepsThePlace_data();
     void wrapSwitchKeepsThePlace();
+    void wrapOffKeepsTheCaretInViewSideways();
     void wrapModes();
 
     void typingRaisesTextChanged();
@@ -470,7 +471,8 @@ void TestContainerTextArea::wrapSwitchKeepsThePlace()
         area->setSelection(anchor, caret);
 
     for (const bool wrap : { true, false, true, false }) {
-        const qsizetype first = area->viewPlace().firstVisible;
+        const TextArea::ViewPlace before = area->viewPlace();
+        const qsizetype first = before.firstVisible;
         QVERIFY(first > 0);
         container->DisplayTextarea(wrap);
         area = container->VisibleArea();
@@ -478,14 +480,47 @@ void TestContainerTextArea::wrapSwitchKeepsThePlace()
         QCOMPARE(area->anchorPosition(), qsizetype(anchor));
         QCOMPARE(area->caretPosition(), qsizetype(caret));
         QCOMPARE(area->hasRectangularSelection(), rectangular);
-        // The row that held the first character on screen is the top row, and shows it.
+        // The caret on screen stays on screen.
+        QCOMPARE(area->viewPlace().caretShown, before.caretShown);
+        // The row that held the first character on screen is the top row, and shows it, unless
+        // the caret is then off screen (rows wrapped, or a line unwrapped past the right edge).
         const QRect firstRect = area->characterRect(first);
-        QVERIFY2(
-            !firstRect.isEmpty() && firstRect.top() == 0,
-            qPrintable(
-                QStringLiteral("wrap %3: first %1, now %2").arg(first).arg(area->firstVisiblePosition()).arg(wrap)));
-        QVERIFY(area->firstVisiblePosition() <= first);
+        if (!firstRect.isEmpty() && firstRect.top() == 0)
+            QVERIFY(area->firstVisiblePosition() <= first);
+        else
+            QVERIFY2(before.caretShown,
+                     qPrintable(QStringLiteral("wrap %3: first %1, now %2")
+                                    .arg(first)
+                                    .arg(area->firstVisiblePosition())
+                                    .arg(wrap)));
     }
+}
+
+void TestContainerTextArea::wrapOffKeepsTheCaretInViewSideways()
+{
+    // The caret at the end of a line of many wrapped rows: unwrapped, the line's start would
+    // be at the left edge and its end far right of it.
+    const auto container = openedContainer();
+    const QByteArray line = QByteArray("word ").repeated(200);
+    container->setAllText("first\n" + line + "\nlast");
+    container->DisplayTextarea(true);
+    TextArea *area = container->VisibleArea();
+    const qsizetype end = 6 + line.size();
+    area->setSelection(end, end);
+    QVERIFY(area->viewPlace().caretShown);
+
+    container->DisplayTextarea(false);
+    area = container->VisibleArea();
+    QCOMPARE(area->caretPosition(), end);
+    const QRect caret
+        = static_cast<QWidget *>(area)->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY2(area->viewport()->rect().contains(caret),
+             qPrintable(QStringLiteral("caret at %1,%2, bar at %3 of %4")
+                            .arg(caret.x())
+                            .arg(caret.y())
+                            .arg(area->horizontalScrollBar()->value())
+                            .arg(area->horizontalScrollBar()->maximum())));
+    QVERIFY(area->horizontalScrollBar()->value() > 0);
 }
 
 void TestContainerTextArea::wrapModes()

@@ -34,6 +34,8 @@ private slots:
     void wideCharactersCountByTheirCells();
     void paragraphLineCountsItsLaidOutWidth_data();
     void paragraphLineCountsItsLaidOutWidth();
+    void lineComingOnScreenCorrectsTheRange();
+    void endOnTheLongestLineStopsAtItsEnd();
 };
 
 void TestTextAreaHorizontalRange::rangeFollowsTheWidestLine_data()
@@ -131,6 +133,61 @@ void TestTextAreaHorizontalRange::paragraphLineCountsItsLaidOutWidth()
     const int width = area->viewport()->width();
     QVERIFY2(right <= width && right > width - 3 * cell,
              qPrintable(QStringLiteral("ends at %1 of %2").arg(right).arg(width)));
+}
+
+void TestTextAreaHorizontalRange::lineComingOnScreenCorrectsTheRange()
+{
+    // Off screen, a line of 200 CJK characters counts by its 600 bytes; on screen it is 400
+    // cells wide. With the thumb at the right, scrolled down to it, its end shows at the
+    // right edge: neither the range nor the view stays where its bytes put them.
+    QByteArray text;
+    for (int line = 0; line < 60; ++line)
+        text += "short line\n";
+    const QByteArray wide = repeated("\xE4\xBD\xA0", 200);
+    const qsizetype wideStart = text.size();
+    text += wide;
+    const auto area = focusedArea(text);
+    QScrollBar *horizontal = area->horizontalScrollBar();
+    horizontal->setValue(horizontal->maximum());
+    QScrollBar *vertical = area->verticalScrollBar();
+    vertical->setValue(vertical->maximum());
+    QCOMPARE(rangeCells(*area), 401);
+    QCOMPARE(horizontal->value(), horizontal->maximum());
+    const qsizetype last = wideStart + wide.size() - 3;
+    const QRect rect = area->characterRect(last);
+    QVERIFY2(!rect.isEmpty(), "the view is blank");
+    QVERIFY(rect.right() <= area->viewport()->width());
+}
+
+void TestTextAreaHorizontalRange::endOnTheLongestLineStopsAtItsEnd()
+{
+    // As in Qt's plain text edit, End on the longest line scrolls just far enough: its last
+    // character (and the caret after it) at the right edge, the range as it was.
+    const QByteArray longest(300, 'x');
+    const auto area = focusedArea("short\n" + longest + "\nshort");
+    QScrollBar *bar = area->horizontalScrollBar();
+    const int maximum = bar->maximum();
+    QTest::keyClick(area.get(), Qt::Key_Down);
+    QTest::keyClick(area.get(), Qt::Key_End);
+    QCOMPARE(area->caretPosition(), qsizetype(6 + longest.size()));
+    QCOMPARE(bar->maximum(), maximum);
+    QCOMPARE(bar->value(), maximum);
+    const QRect last = area->characterRect(6 + longest.size() - 1);
+    const int width = area->viewport()->width();
+    QVERIFY2(last.right() < width && last.right() >= width - 2 * last.width(),
+             qPrintable(QStringLiteral("ends at %1 of %2").arg(last.right()).arg(width)));
+
+    // Qt's edit with the same font and width does the same.
+    QPlainTextEdit edit;
+    edit.setFont(area->font());
+    edit.setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit.setFrameShape(QFrame::NoFrame);
+    edit.resize(area->size());
+    edit.setPlainText(QStringLiteral("short\n%1\nshort").arg(QString::fromLatin1(longest)));
+    edit.show();
+    QTest::keyClick(&edit, Qt::Key_Down);
+    QTest::keyClick(&edit, Qt::Key_End);
+    QCOMPARE(edit.horizontalScrollBar()->value(), edit.horizontalScrollBar()->maximum());
 }
 
 QTEST_MAIN(TestTextAreaHorizontalRange)
