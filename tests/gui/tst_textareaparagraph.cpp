@@ -46,6 +46,31 @@ QList<qsizetype> caretStops(const QString &text)
     return stops;
 }
 
+// The x at which Qt's edit puts the caret at UTF-16 offset `unit`, counted as this view counts
+// it: Qt's edit draws its text a document margin from the left, this view from the edge.
+int referenceCaretX(QPlainTextEdit &edit, int unit)
+{
+    QTextCursor cursor = edit.textCursor();
+    cursor.setPosition(unit);
+    edit.setTextCursor(cursor);
+    return edit.cursorRect().x() - qRound(edit.document()->documentMargin());
+}
+
+// Where the caret at a stop of `text` stands in `area` and not in Qt's edit; empty when
+// it stands where Qt's edit puts it at every stop.
+QString caretsApart(TextArea &area, QPlainTextEdit &reference, const QString &text)
+{
+    for (const qsizetype stop : caretStops(text)) {
+        area.setSelection(byteOffset(text, stop), byteOffset(text, stop));
+        const int x
+            = static_cast<QWidget &>(area).inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+        const int want = referenceCaretX(reference, int(stop));
+        if (qAbs(x - want) > 1)
+            return QStringLiteral("caret at %1: x %2, want %3").arg(stop).arg(x).arg(want);
+    }
+    return {};
+}
+
 // The rows of `text` wrapped at 30 cells, its paragraphs laid out in the tests' font.
 struct WrappedModel
 {
@@ -217,20 +242,8 @@ void TestTextAreaParagraph::caretAndHitTestAsInPlainTextEdit()
     const auto area = focusedArea(text.toUtf8(), QSize(400, 120));
     const auto reference = referenceEdit(*area, text);
     const int margin = qRound(reference->document()->documentMargin());
-    const QList<qsizetype> stops = caretStops(text);
-    for (const qsizetype stop : stops) {
-        QTextCursor cursor = reference->textCursor();
-        cursor.setPosition(int(stop));
-        reference->setTextCursor(cursor);
-        area->setSelection(byteOffset(text, stop), byteOffset(text, stop));
-        const QRect caret
-            = static_cast<QWidget *>(area.get())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        QVERIFY2(qAbs(caret.x() - (reference->cursorRect().x() - margin)) <= 1,
-                 qPrintable(QStringLiteral("caret at %1: x %2, want %3")
-                                .arg(stop)
-                                .arg(caret.x())
-                                .arg(reference->cursorRect().x() - margin)));
-    }
+    const QString apart = caretsApart(*area, *reference, text);
+    QVERIFY2(apart.isEmpty(), qPrintable(apart));
     // Clicks across the row and past its end land where they land in Qt's edit.
     const int y = area->rowHeight() / 2;
     for (int x = 1; x < 300; x += 3) {
@@ -596,20 +609,8 @@ void TestTextAreaParagraph::tabOfAParagraphIsATab()
     // Where Qt's own edit with the same tab stops puts the caret, the area does.
     const auto reference = referenceEdit(*area, text);
     reference->setTabStopDistance(stop);
-    const int margin = qRound(reference->document()->documentMargin());
-    for (const qsizetype at : caretStops(text)) {
-        QTextCursor cursor = reference->textCursor();
-        cursor.setPosition(int(at));
-        reference->setTextCursor(cursor);
-        area->setSelection(byteOffset(text, at), byteOffset(text, at));
-        const QRect caret
-            = static_cast<QWidget *>(area.get())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        QVERIFY2(qAbs(caret.x() - (reference->cursorRect().x() - margin)) <= 1,
-                 qPrintable(QStringLiteral("caret at %1: x %2, want %3")
-                                .arg(at)
-                                .arg(caret.x())
-                                .arg(reference->cursorRect().x() - margin)));
-    }
+    const QString apart = caretsApart(*area, *reference, text);
+    QVERIFY2(apart.isEmpty(), qPrintable(apart));
 }
 
 void TestTextAreaParagraph::boxesAfterAnEmojiAreTheirCharacters_data()
@@ -645,12 +646,8 @@ void TestTextAreaParagraph::boxesAfterAnEmojiAreTheirCharacters()
     // first one's right edge at the caret after it (the caret before it may stand on the
     // other side of the blank where the direction changes).
     const auto reference = referenceEdit(*area, text);
-    const int margin = qRound(reference->document()->documentMargin());
     const auto caretX = [&](int unit) {
-        QTextCursor cursor = reference->textCursor();
-        cursor.setPosition(unit);
-        reference->setTextCursor(cursor);
-        return reference->cursorRect().x() - margin;
+        return referenceCaretX(*reference, unit);
     };
     QVERIFY2(
         qAbs(box(word).right() + 1 - caretX(word + 1)) <= 1,
