@@ -316,6 +316,22 @@ void TestTextAreaAccessible::boundaries_data()
     QTest::newRow("line after emoji line")
         << QByteArray("\xF0\x9F\x98\x80\nxy") << 0 << int(QAccessible::LineBoundary) << 1
         << QStringLiteral("xy") << 3 << 5;
+    // A lone CR ends a line as LF does: words and sentences end before it, as in Qt's text
+    // edits (which hold it as a paragraph's end).
+    QTest::newRow("sentence at, a lone CR last")
+        << QByteArray("ab\r") << 0 << int(QAccessible::SentenceBoundary) << 0
+        << QStringLiteral("ab") << 0 << 2;
+    QTest::newRow("sentence at, before a lone CR")
+        << QByteArray("Hi yo\rNext one") << 3 << int(QAccessible::SentenceBoundary) << 0
+        << QStringLiteral("Hi yo") << 0 << 5;
+    QTest::newRow("sentence after, over a lone CR")
+        << QByteArray("Hi yo\rNext one") << 1 << int(QAccessible::SentenceBoundary) << 1
+        << QStringLiteral("Next one") << 6 << 14;
+    QTest::newRow("word at a lone CR after a blank")
+        << QByteArray("ab \rcd") << 3 << int(QAccessible::WordBoundary) << 0 << QString() << 3 << 3;
+    QTest::newRow("word after, over a lone CR")
+        << QByteArray("ab \r cd") << 0 << int(QAccessible::WordBoundary) << 1 << QString() << 3
+        << 3;
     QTest::newRow("whole text") << lines << 2 << int(QAccessible::NoBoundary) << 0
                                 << QString::fromLatin1(lines) << 0 << 9;
 }
