@@ -88,8 +88,8 @@ int TextAreaAccessible::toUtf16(qsizetype byte) const
 
 bool TextAreaAccessible::isEditable() const
 {
-    // The editor keeps its other area hidden and empty: assistive technology must not type
-    // into text the user cannot see.
+    // A hidden area shows the user nothing (a window may keep one aside, empty): assistive
+    // technology must not change text that the user cannot see.
     return area()->isVisible() && !area()->isReadOnly();
 }
 
