@@ -269,7 +269,8 @@ void TextArea::restoreAfterHistory(const TextDocument::Range &range)
 {
     // Undo and redo are the user's edits. As in Qt's own text edits, the caret goes to the end
     // of what they touched, with nothing selected, so that typing on inserts there.
-    setPlainSelection(range.end, range.end);
+    mRectangular = false;
+    placeCaretAfterEdit(range.end);
     ensureCaretVisible();
     reportPendingChange();
 }
@@ -349,8 +350,10 @@ void TextArea::edit(qsizetype from, qsizetype to, QByteArrayView text, TextDocum
                 mOwnEdit = true;
                 mDocument->replace(start, pieceEnd - start, kept, kind);
                 mOwnEdit = false;
+                placeCaretAfterEdit(start);
+            } else {
+                applySelection(start, start, false);
             }
-            applySelection(start, start, false);
             ensureCaretVisible();
             return;
         }
@@ -368,8 +371,19 @@ void TextArea::edit(qsizetype from, qsizetype to, QByteArrayView text, TextDocum
     // after it, never into it.
     const QByteArray &bytes = mDocument->bytes();
     const qsizetype caret = Utf8Sequence::end(bytes.constData(), bytes.size(), from + text.size());
-    applySelection(caret, caret, false);
+    placeCaretAfterEdit(caret);
     ensureCaretVisible();
+}
+
+void TextArea::placeCaretAfterEdit(qsizetype caret)
+{
+    // The text around the caret changed: for assistive technology the caret stands somewhere
+    // else even where its offset is the one it had (a paste over the selection before it, an
+    // undo that puts back text of the same length), and is told so.
+    const qsizetype before = mCaret;
+    applySelection(caret, caret, false);
+    if (mCaret == before)
+        emit cursorPositionChanged();
 }
 
 std::pair<qsizetype, qsizetype> TextArea::rectanglePiece(qsizetype line, double left,

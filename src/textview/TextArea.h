@@ -180,6 +180,8 @@ private:
                            TextDocument::EditKind kind = TextDocument::EditKind::Deleting);
     void moveCaret(qsizetype position, bool select, bool keepColumn = false);
     void applySelection(qsizetype anchor, qsizetype caret, bool keepColumn);
+    // Puts the caret, nothing selected, where an edit of the text leaves it.
+    void placeCaretAfterEdit(qsizetype caret);
     // A selection that is no rectangle, whatever was selected before.
     void setPlainSelection(qsizetype anchor, qsizetype caret);
     // The bytes [first, second) of `line` that a rectangle between two columns takes. On a

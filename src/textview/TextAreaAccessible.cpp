@@ -86,10 +86,17 @@ int TextAreaAccessible::toUtf16(qsizetype byte) const
     return int(std::min<qsizetype>(utf16, std::numeric_limits<int>::max()));
 }
 
+bool TextAreaAccessible::isEditable() const
+{
+    // A hidden area shows the user nothing (a window may keep one aside, empty): assistive
+    // technology must not change text that the user cannot see.
+    return area()->isVisible() && !area()->isReadOnly();
+}
+
 QAccessible::State TextAreaAccessible::state() const
 {
     QAccessible::State state = QAccessibleWidget::state();
-    const bool readOnly = area()->isReadOnly();
+    const bool readOnly = !isEditable();
     state.editable = !readOnly;
     state.readOnly = readOnly;
     state.multiLine = true;
@@ -157,7 +164,8 @@ int TextAreaAccessible::cursorPosition() const
 
 void TextAreaAccessible::setCursorPosition(int position)
 {
-    const qsizetype byte = toByte(position);
+    // A negative offset stands for the end of the text, as assistive technology uses it.
+    const qsizetype byte = position < 0 ? document()->size() : toByte(position);
     area()->setSelection(byte, byte);
 }
 
@@ -361,12 +369,14 @@ QString TextAreaAccessible::spanText(qsizetype start, qsizetype end, qsizetype p
 
 QRect TextAreaAccessible::characterRect(int offset) const
 {
-    if (offset < 0)
+    // No character lies at or past the end, and a hidden area shows none.
+    const qsizetype byte = toByte(offset);
+    if (offset < 0 || byte >= document()->size() || !area()->isVisible())
         return {};
     // A combining mark, a joiner or the second of a pair of regional indicators is drawn as part
     // of its cluster: its box is the cluster's.
     const QRect rect
-        = area()->characterRect(TextNavigation::clusterStart(document()->bytes(), toByte(offset)));
+        = area()->characterRect(TextNavigation::clusterStart(document()->bytes(), byte));
     if (rect.isEmpty())
         return {};
     return QRect(area()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
@@ -376,7 +386,7 @@ int TextAreaAccessible::offsetAtPoint(const QPoint &point) const
 {
     const QWidget *viewport = area()->viewport();
     const QPoint local = viewport->mapFromGlobal(point);
-    if (!viewport->rect().contains(local))
+    if (!viewport->isVisible() || !viewport->rect().contains(local))
         return -1;
     // positionAt() gives the nearest caret position, which is after the character when the
     // point is in its right half: the character is the one whose box holds the point.
@@ -448,7 +458,7 @@ void TextAreaAccessible::insertText(int offset, const QString &text)
 
 void TextAreaAccessible::replaceText(int startOffset, int endOffset, const QString &text)
 {
-    if (area()->isReadOnly())
+    if (!isEditable())
         return;
     const qsizetype from = toByte(startOffset);
     const qsizetype to = toByte(endOffset);

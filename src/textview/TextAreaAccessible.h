@@ -61,6 +61,8 @@ private:
     enum class Side { Before, At, After };
 
     TextArea *area() const;
+    // Whether assistive technology may change the text: only while the user can too.
+    bool isEditable() const;
     TextDocument *document() const;
     qsizetype toByte(int utf16) const;
     int toUtf16(qsizetype byte) const;

@@ -4,6 +4,7 @@
 #include "TextAreaTesting.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStringDecoder>
@@ -161,6 +162,13 @@ private slots:
     void editsWhileNobodyListensToldRightAfterwards();
     void largeChangeToldWithoutItsText();
     void movedDocumentIsToldForItsNewArea();
+    void noBoxAtOrPastTheEnd_data();
+    void noBoxAtOrPastTheEnd();
+    void hiddenAreaIsReadOnlyAndWithoutBoxes_data();
+    void hiddenAreaIsReadOnlyAndWithoutBoxes();
+    void caretAtMinusOneGoesToTheEnd();
+    void caretMovedToldWhereTextChangedAroundIt_data();
+    void caretMovedToldWhereTextChangedAroundIt();
 };
 
 void TestTextAreaAccessible::initTestCase()
@@ -308,6 +316,22 @@ void TestTextAreaAccessible::boundaries_data()
     QTest::newRow("line after emoji line")
         << QByteArray("\xF0\x9F\x98\x80\nxy") << 0 << int(QAccessible::LineBoundary) << 1
         << QStringLiteral("xy") << 3 << 5;
+    // A lone CR ends a line as LF does: words and sentences end before it, as in Qt's text
+    // edits (which hold it as a paragraph's end).
+    QTest::newRow("sentence at, a lone CR last")
+        << QByteArray("ab\r") << 0 << int(QAccessible::SentenceBoundary) << 0
+        << QStringLiteral("ab") << 0 << 2;
+    QTest::newRow("sentence at, before a lone CR")
+        << QByteArray("Hi yo\rNext one") << 3 << int(QAccessible::SentenceBoundary) << 0
+        << QStringLiteral("Hi yo") << 0 << 5;
+    QTest::newRow("sentence after, over a lone CR")
+        << QByteArray("Hi yo\rNext one") << 1 << int(QAccessible::SentenceBoundary) << 1
+        << QStringLiteral("Next one") << 6 << 14;
+    QTest::newRow("word at a lone CR after a blank")
+        << QByteArray("ab \rcd") << 3 << int(QAccessible::WordBoundary) << 0 << QString() << 3 << 3;
+    QTest::newRow("word after, over a lone CR")
+        << QByteArray("ab \r cd") << 0 << int(QAccessible::WordBoundary) << 1 << QString() << 3
+        << 3;
     QTest::newRow("whole text") << lines << 2 << int(QAccessible::NoBoundary) << 0
                                 << QString::fromLatin1(lines) << 0 << 9;
 }
@@ -744,11 +768,11 @@ void TestTextAreaAccessible::characterRectsFollowTheText()
         QCOMPARE(text->offsetAtPoint(rect.center()), offset);
         previous = rect;
     }
-    // The second line is below the first.
-    const QRect below = text->characterRect(13);
+    // The second line is below the first (its last letter: the text's end is no character).
+    const QRect below = text->characterRect(12);
     QVERIFY(!below.isEmpty());
     QVERIFY(below.top() >= text->characterRect(0).bottom());
-    QCOMPARE(text->offsetAtPoint(below.center()), 13);
+    QCOMPARE(text->offsetAtPoint(below.center()), 12);
 
     // Screen coordinates: moving the window moves the boxes with it.
     const QRect before = text->characterRect(1);
@@ -1072,6 +1096,172 @@ void TestTextAreaAccessible::movedDocumentIsToldForItsNewArea()
     from->replaceSelection(QByteArray("fresh"));
     QCOMPARE(textChangesOf(from.get()).size(), 1);
     QCOMPARE(textChangesOf(to.get()).size(), 1);
+}
+
+void TestTextAreaAccessible::noBoxAtOrPastTheEnd_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("a word") << QByteArray("abc");
+    QTest::newRow("a line end last") << QByteArray("line\n");
+    QTest::newRow("an emoji last") << QByteArray("a\xF0\x9F\x98\x80");
+    QTest::newRow("a stray byte last") << QByteArray("ab\xE2\x82");
+    QTest::newRow("right to left") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
+    QTest::newRow("empty") << QByteArray();
+}
+
+// As in Qt's text edits, every character has a box and the end of the text, or any offset
+// past it, has none: no character stands there.
+void TestTextAreaAccessible::noBoxAtOrPastTheEnd()
+{
+    QFETCH(QByteArray, bytes);
+    const auto area = shownArea(bytes);
+    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    QAccessibleTextInterface *text = textOf(area.get());
+    QVERIFY(text);
+    const int count = text->characterCount();
+    for (int offset = 0; offset < count; ++offset)
+        QVERIFY2(!text->characterRect(offset).isEmpty(), qPrintable(QString::number(offset)));
+    for (int offset : { count, count + 1, count + 1000 }) {
+        const QRect none = text->characterRect(offset);
+        QVERIFY2(!none.isValid(),
+                 qPrintable(QStringLiteral("%1: %2, %3 %4x%5")
+                                .arg(offset)
+                                .arg(none.x())
+                                .arg(none.y())
+                                .arg(none.width())
+                                .arg(none.height())));
+    }
+}
+
+void TestTextAreaAccessible::hiddenAreaIsReadOnlyAndWithoutBoxes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // The editor's other area: hidden, its document handed over, empty.
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("with text") << QByteArray("some text");
+}
+
+// A hidden area shows nothing and takes no text: assistive technology neither finds boxes in it
+// nor types into it behind the user's back; shown again, it is editable as before.
+void TestTextAreaAccessible::hiddenAreaIsReadOnlyAndWithoutBoxes()
+{
+    QFETCH(QByteArray, bytes);
+    const auto shown = shownArea(QByteArray("shown"));
+    const auto area = shownArea(bytes);
+    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    const QPoint corner = area->viewport()->mapToGlobal(QPoint(2, 2));
+    area->hide();
+    QAccessibleInterface *accessible = accessibleOf(area.get());
+    QVERIFY(accessible);
+    QAccessibleTextInterface *text = accessible->textInterface();
+    QAccessibleEditableTextInterface *editable = accessible->editableTextInterface();
+    QVERIFY(text && editable);
+
+    const QAccessible::State state = accessible->state();
+    QVERIFY(state.invisible);
+    QVERIFY(state.readOnly);
+    QVERIFY(!state.editable);
+    for (int offset = 0; offset <= int(bytes.size()); ++offset)
+        QVERIFY2(!text->characterRect(offset).isValid(), qPrintable(QString::number(offset)));
+    QCOMPARE(text->offsetAtPoint(corner), -1);
+
+    gNotices.clear();
+    editable->insertText(0, QStringLiteral("typed"));
+    editable->replaceText(0, 1, QStringLiteral("R"));
+    editable->deleteText(0, 2);
+    QCOMPARE(area->bytes(), bytes);
+    QVERIFY(!area->isUndoAvailable());
+    QVERIFY(textChangesOf(area.get()).isEmpty());
+
+    area->show();
+    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    QVERIFY(accessible->state().editable);
+    QCOMPARE(text->characterRect(0).isValid(), !bytes.isEmpty());
+    editable->insertText(0, QStringLiteral("typed"));
+    QCOMPARE(area->bytes(), "typed" + bytes);
+}
+
+void TestTextAreaAccessible::caretAtMinusOneGoesToTheEnd()
+{
+    // -1 stands for the end of the text, as for the text's units.
+    const auto area = focusedArea(QByteArray("h\xC3\xA9llo\n\xF0\x9F\x98\x80"));
+    QAccessibleTextInterface *text = textOf(area.get());
+    QVERIFY(text);
+    text->setCursorPosition(2);
+    QCOMPARE(area->caretPosition(), qsizetype(3));
+    text->setCursorPosition(-1);
+    QCOMPARE(text->cursorPosition(), text->characterCount());
+    QCOMPARE(area->caretPosition(), area->byteLength());
+    QCOMPARE(area->anchorPosition(), area->byteLength());
+}
+
+void TestTextAreaAccessible::caretMovedToldWhereTextChangedAroundIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("anchor"); // UTF-16 units
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QList<int>>("keys"); // each with its modifiers; the last is watched
+
+    const int paste = QKeyCombination(Qt::CTRL, Qt::Key_V).toCombined();
+    const int undo = QKeyCombination(Qt::CTRL, Qt::Key_Z).toCombined();
+    const int redo = QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z).toCombined();
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("paste over the selection before the caret")
+        << QStringLiteral("abc def") << 0 << 3 << QStringLiteral("xyz") << QList<int> { paste };
+    QTest::newRow("paste over an emoji, as long")
+        << (QStringLiteral("a") + emoji + QStringLiteral("b")) << 1 << 3 << QStringLiteral("xy")
+        << QList<int> { paste };
+    QTest::newRow("typing over a letter")
+        << QStringLiteral("abc") << 2 << 3 << QString() << QList<int> { int(Qt::Key_X) };
+    QTest::newRow("undo of a paste as long as the selection")
+        << QStringLiteral("abc def") << 0 << 3 << QStringLiteral("xyz")
+        << QList<int> { paste, undo };
+    QTest::newRow("redo of it") << QStringLiteral("abc def") << 0 << 3 << QStringLiteral("xyz")
+                                << QList<int> { paste, undo, redo };
+}
+
+// After an edit the caret stands in changed text, and a screen reader reads it anew: it is told
+// that the caret moved, as Qt's text edits tell it, even where the offset stays the same.
+void TestTextAreaAccessible::caretMovedToldWhereTextChangedAroundIt()
+{
+    QFETCH(QString, text);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(QString, clipboard);
+    QFETCH(QList<int>, keys);
+    QGuiApplication::clipboard()->setText(clipboard);
+
+    QPlainTextEdit plain;
+    plain.setPlainText(text);
+    plain.show();
+    QApplication::setActiveWindow(&plain);
+    plain.setFocus();
+    QVERIFY(QAccessible::queryAccessibleInterface(&plain));
+    QTextCursor cursor = plain.textCursor();
+    cursor.setPosition(anchor);
+    cursor.setPosition(caret, QTextCursor::KeepAnchor);
+    plain.setTextCursor(cursor);
+
+    const auto area = focusedArea(text.toUtf8());
+    QVERIFY(textOf(area.get()));
+    area->setSelection(text.left(anchor).toUtf8().size(), text.left(caret).toUtf8().size());
+
+    const QList<QWidget *> both { &plain, area.get() };
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (i + 1 == keys.size())
+            gNotices.clear();
+        const QKeyCombination key = QKeyCombination::fromCombined(keys.at(i));
+        for (QWidget *widget : both)
+            QTest::keyClick(widget, key.key(), key.keyboardModifiers());
+    }
+    QCOMPARE(QString::fromUtf8(area->bytes()), plain.toPlainText());
+    const QList<Notice> told = noticesOf(QAccessible::TextCaretMoved, &plain);
+    QVERIFY2(!told.isEmpty(), "Qt's text edit tells of it");
+    const QList<Notice> moved = noticesOf(QAccessible::TextCaretMoved, area.get());
+    QVERIFY(!moved.isEmpty());
+    QCOMPARE(moved.last().cursor, told.last().cursor);
+    QCOMPARE(textOf(area.get())->cursorPosition(), plain.textCursor().position());
 }
 
 QTEST_MAIN(TestTextAreaAccessible)

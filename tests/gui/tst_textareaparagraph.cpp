@@ -46,6 +46,31 @@ QList<qsizetype> caretStops(const QString &text)
     return stops;
 }
 
+// The x at which Qt's edit puts the caret at UTF-16 offset `unit`, counted as this view counts
+// it: Qt's edit draws its text a document margin from the left, this view from the edge.
+int referenceCaretX(QPlainTextEdit &edit, int unit)
+{
+    QTextCursor cursor = edit.textCursor();
+    cursor.setPosition(unit);
+    edit.setTextCursor(cursor);
+    return edit.cursorRect().x() - qRound(edit.document()->documentMargin());
+}
+
+// Where the caret at a stop of `text` stands in `area` and not in Qt's edit; empty when
+// it stands where Qt's edit puts it at every stop.
+QString caretsApart(TextArea &area, QPlainTextEdit &reference, const QString &text)
+{
+    for (const qsizetype stop : caretStops(text)) {
+        area.setSelection(byteOffset(text, stop), byteOffset(text, stop));
+        const int x
+            = static_cast<QWidget &>(area).inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+        const int want = referenceCaretX(reference, int(stop));
+        if (qAbs(x - want) > 1)
+            return QStringLiteral("caret at %1: x %2, want %3").arg(stop).arg(x).arg(want);
+    }
+    return {};
+}
+
 // The rows of `text` wrapped at 30 cells, its paragraphs laid out in the tests' font.
 struct WrappedModel
 {
@@ -82,6 +107,12 @@ private slots:
     void stretchesMeetWithoutWrapping();
     void hugeLineShownWhereTheCaretGoes();
     void editOfAParagraphLineIsShown();
+    void tabOfAParagraphIsATab_data();
+    void tabOfAParagraphIsATab();
+    void boxesAfterAnEmojiAreTheirCharacters_data();
+    void boxesAfterAnEmojiAreTheirCharacters();
+    void wordLongerThanTheRowBreaksWithinIt_data();
+    void wordLongerThanTheRowBreaksWithinIt();
 };
 
 void TestTextAreaParagraph::paragraphNeededFor_data()
@@ -211,20 +242,8 @@ void TestTextAreaParagraph::caretAndHitTestAsInPlainTextEdit()
     const auto area = focusedArea(text.toUtf8(), QSize(400, 120));
     const auto reference = referenceEdit(*area, text);
     const int margin = qRound(reference->document()->documentMargin());
-    const QList<qsizetype> stops = caretStops(text);
-    for (const qsizetype stop : stops) {
-        QTextCursor cursor = reference->textCursor();
-        cursor.setPosition(int(stop));
-        reference->setTextCursor(cursor);
-        area->setSelection(byteOffset(text, stop), byteOffset(text, stop));
-        const QRect caret
-            = static_cast<QWidget *>(area.get())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        QVERIFY2(qAbs(caret.x() - (reference->cursorRect().x() - margin)) <= 1,
-                 qPrintable(QStringLiteral("caret at %1: x %2, want %3")
-                                .arg(stop)
-                                .arg(caret.x())
-                                .arg(reference->cursorRect().x() - margin)));
-    }
+    const QString apart = caretsApart(*area, *reference, text);
+    QVERIFY2(apart.isEmpty(), qPrintable(apart));
     // Clicks across the row and past its end land where they land in Qt's edit.
     const int y = area->rowHeight() / 2;
     for (int x = 1; x < 300; x += 3) {
@@ -549,6 +568,135 @@ void TestTextAreaParagraph::editOfAParagraphLineIsShown()
     area->selectAll();
     typeText(area.get(), QStringLiteral("ab"));
     QCOMPARE(area->characterRect(1).left(), area->characterRect(0).right() + 1);
+}
+
+void TestTextAreaParagraph::tabOfAParagraphIsATab_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("tab"); // UTF-16 offset of the tab
+    QTest::newRow("Latin, a tab, Hebrew") << QStringLiteral("ab\tשלום") << 2;
+    QTest::newRow("Devanagari, a tab, Latin") << QStringLiteral("नम\txyz") << 2;
+    QTest::newRow("Hebrew, a tab, Hebrew") << QStringLiteral("של\tעולם") << 2;
+}
+
+// A tab on a line laid out as a paragraph is blank room up to the next tab stop, as on the grid
+// and in Qt's text edit: no picture of a control character is drawn for it, and the letters
+// after it stand where Qt's edit puts them.
+void TestTextAreaParagraph::tabOfAParagraphIsATab()
+{
+    QFETCH(QString, text);
+    QFETCH(int, tab);
+    // A line on the grid below gives the tab stop: the ninth cell's left edge.
+    const QByteArray grid("\n01234567x");
+    const auto area = focusedArea(text.toUtf8() + grid, QSize(400, 120));
+    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    const int stop = area->characterRect(area->byteLength() - 1).left();
+    const int cell = area->characterRect(area->byteLength() - 1).width();
+
+    // Its box reaches to the tab stop, several cells: not the one of a picture.
+    const QRect box = area->characterRect(byteOffset(text, tab));
+    QVERIFY2(box.width() > 3 * cell,
+             qPrintable(QStringLiteral("%1 px, a tab stop every %2").arg(box.width()).arg(stop)));
+    // Nothing is drawn there.
+    const QImage image = area->viewport()->grab().toImage();
+    const QColor paper = image.pixelColor(box.center().x(), area->viewport()->height() - 2);
+    int inked = 0;
+    for (int x = box.left() + 2; x < box.right() - 1; ++x) {
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            inked += image.pixelColor(x, y) != paper;
+    }
+    QCOMPARE(inked, 0);
+    // Where Qt's own edit with the same tab stops puts the caret, the area does.
+    const auto reference = referenceEdit(*area, text);
+    reference->setTabStopDistance(stop);
+    const QString apart = caretsApart(*area, *reference, text);
+    QVERIFY2(apart.isEmpty(), qPrintable(apart));
+}
+
+void TestTextAreaParagraph::boxesAfterAnEmojiAreTheirCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("word"); // UTF-16 offset of "abc", a blank before it
+    // An emoji takes two UTF-16 units of Qt's layout, one character of the text.
+    QTest::newRow("right to left") << QStringLiteral("של 😀 abc") << 6;
+    QTest::newRow("Devanagari") << QStringLiteral("क 😀 abc") << 5;
+    QTest::newRow("Thai, two emoji") << QStringLiteral("ก😀😀 abc") << 6;
+}
+
+// The characters after an emoji on a line laid out as a paragraph have their own boxes: "abc"
+// reads left to right, each letter a box of its own, and the blank before it is not under it.
+void TestTextAreaParagraph::boxesAfterAnEmojiAreTheirCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(int, word);
+    const auto area = shownArea(text.toUtf8(), QSize(400, 120));
+    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    const auto box = [&](int unit) {
+        return area->characterRect(byteOffset(text, unit));
+    };
+    const QRect blank = box(word - 1);
+    for (int letter = word; letter < word + 3; ++letter) {
+        const QString where = QString::number(letter);
+        QVERIFY2(box(letter).width() > 2, qPrintable(where));
+        QVERIFY2(!box(letter).intersects(blank), qPrintable(where));
+        if (letter > word)
+            QVERIFY2(box(letter).left() >= box(letter - 1).right(), qPrintable(where));
+    }
+    // Each letter's box is where Qt's edit puts it: its left edge at the caret before it, the
+    // first one's right edge at the caret after it (the caret before it may stand on the
+    // other side of the blank where the direction changes).
+    const auto reference = referenceEdit(*area, text);
+    const auto caretX = [&](int unit) {
+        return referenceCaretX(*reference, unit);
+    };
+    QVERIFY2(
+        qAbs(box(word).right() + 1 - caretX(word + 1)) <= 1,
+        qPrintable(QStringLiteral("%1, want %2").arg(box(word).right() + 1).arg(caretX(word + 1))));
+    for (int letter = word + 1; letter < word + 3; ++letter)
+        QVERIFY2(qAbs(box(letter).left() - caretX(letter)) <= 1,
+                 qPrintable(QStringLiteral("%1: %2, want %3")
+                                .arg(letter)
+                                .arg(box(letter).left())
+                                .arg(caretX(letter))));
+    // The letter a screen reader points at is the one there.
+    QAccessibleTextInterface *accessible
+        = QAccessible::queryAccessibleInterface(area.get())->textInterface();
+    QVERIFY(accessible);
+    for (int letter = word; letter < word + 3; ++letter)
+        QCOMPARE(accessible->offsetAtPoint(accessible->characterRect(letter).center()), letter);
+    QCOMPARE(accessible->text(word, word + 3), QStringLiteral("abc"));
+}
+
+void TestTextAreaParagraph::wordLongerThanTheRowBreaksWithinIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Hebrew") << QStringLiteral("של ")
+            + QStringLiteral("אבגדהוזחטיכלמנסעפצקרשת").repeated(3);
+    QTest::newRow("Latin after Arabic")
+        << QStringLiteral("مرحبا ") + QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(3);
+    QTest::newRow("Devanagari") << QStringLiteral("क ") + QStringLiteral("कखगघङचछजझञ").repeated(6);
+}
+
+// A word longer than a row of a wrapped paragraph is cut where the row is full, as Qt's text
+// edit cuts it, rather than run past the right edge.
+void TestTextAreaParagraph::wordLongerThanTheRowBreaksWithinIt()
+{
+    QFETCH(QString, text);
+    const auto area = wrappingArea(text.toUtf8(), 20);
+    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    const int width = area->viewport()->width();
+    QSet<int> rows;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QRect box = area->characterRect(byteOffset(text, i));
+        const QString where = QString::number(i);
+        QVERIFY2(!box.isEmpty(), qPrintable(where));
+        QVERIFY2(box.left() >= 0 && box.right() <= width, qPrintable(where));
+        rows.insert(box.top());
+    }
+    // The long word takes several rows, the first of them right after the short one.
+    QVERIFY2(rows.size() >= 3, qPrintable(QString::number(rows.size())));
+    const QRect second = area->characterRect(byteOffset(text, text.indexOf(u' ') + 1));
+    QCOMPARE(second.top(), area->characterRect(0).top() + area->rowHeight());
 }
 
 QTEST_MAIN(TestTextAreaParagraph)
