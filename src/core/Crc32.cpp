@@ -74,10 +74,10 @@ inline __m128i load(const unsigned char *p)
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
 }
 
-// The initial register value of all ones enters as the first 32 bits of the data.
-inline __m128i initialOnes()
+// The register's value enters as the first 32 bits of the data: all ones at the start.
+inline __m128i entering(quint32 reg)
 {
-    return _mm_cvtsi32_si128(-1);
+    return _mm_cvtsi32_si128(int(reg));
 }
 
 // Folds the lanes, oldest first, into one, then the rest of the data 16 bytes at a time. The
@@ -98,11 +98,12 @@ __attribute__((target("pclmul,sse4.1"))) quint32 finish(const __m128i *lanes, in
     return zlibCrc(crc, p, n);
 }
 
-// Four 128-bit lanes, 64 bytes a step. Needs 64 bytes at least.
-__attribute__((target("pclmul,sse4.1"))) quint32 foldedCrc128(const unsigned char *p, size_t n)
+// Four 128-bit lanes, 64 bytes a step, from a register of `reg`. Needs 64 bytes at least.
+__attribute__((target("pclmul,sse4.1"))) quint32 foldedCrc128(const unsigned char *p, size_t n,
+                                                              quint32 reg)
 {
     const __m128i over64 = factors128(Over64Bytes);
-    __m128i x[4] = { _mm_xor_si128(load(p), initialOnes()), load(p + 16), load(p + 32),
+    __m128i x[4] = { _mm_xor_si128(load(p), entering(reg)), load(p + 16), load(p + 32),
                      load(p + 48) };
     p += 64;
     n -= 64;
@@ -131,10 +132,10 @@ fold256(__m256i lane, __m256i factors, const unsigned char *ahead)
 }
 
 __attribute__((target("vpclmulqdq,pclmul,avx2"))) quint32 foldedCrc256(const unsigned char *p,
-                                                                       size_t n)
+                                                                       size_t n, quint32 reg)
 {
     const __m256i over128 = _mm256_broadcastsi128_si256(factors128(Over128Bytes));
-    __m256i x[4] = { _mm256_xor_si256(load256(p), _mm256_zextsi128_si256(initialOnes())),
+    __m256i x[4] = { _mm256_xor_si256(load256(p), _mm256_zextsi128_si256(entering(reg))),
                      load256(p + 32), load256(p + 64), load256(p + 96) };
     p += 128;
     n -= 128;
@@ -161,13 +162,13 @@ fold512(__m512i lane, __m512i factors, const unsigned char *ahead)
 }
 
 __attribute__((target("vpclmulqdq,pclmul,avx512f"))) quint32 foldedCrc512(const unsigned char *p,
-                                                                          size_t n)
+                                                                          size_t n, quint32 reg)
 {
     const auto low = qint64(Over128Bytes.low);
     const auto high = qint64(Over128Bytes.high);
     const __m512i over128 = _mm512_set4_epi64(high, low, high, low);
     __m512i x[2] = { _mm512_xor_si512(_mm512_loadu_si512(p),
-                                      _mm512_zextsi128_si512(initialOnes())),
+                                      _mm512_zextsi128_si512(entering(reg))),
                      _mm512_loadu_si512(p + 64) };
     p += 128;
     n -= 128;
@@ -196,13 +197,21 @@ quint32 Crc32::compute(QByteArrayView bytes, Level level)
     if (!supports(level))
         level = bestLevel();
 #ifdef VEXLOR_CRC32_FOLDING
+    if (level >= Level::Vpclmul256) {
+        // A wide load that straddles two cache lines costs two: where the data is long
+        // enough, zlib takes the bytes before the first line and the lanes start on it.
+        size_t head = size_t(-reinterpret_cast<quintptr>(p)) % 64;
+        if (n < head + 128)
+            head = 0;
+        if (n - head >= 128) {
+            const quint32 reg = ~zlibCrc(0, p, head);
+            return level == Level::Vpclmul512 ? foldedCrc512(p + head, n - head, reg)
+                                              : foldedCrc256(p + head, n - head, reg);
+        }
+    }
     // Data too short for a level's first step goes to the level below.
-    if (level == Level::Vpclmul512 && n >= 128)
-        return foldedCrc512(p, n);
-    if (level >= Level::Vpclmul256 && n >= 128)
-        return foldedCrc256(p, n);
     if (level >= Level::Pclmul && n >= 64)
-        return foldedCrc128(p, n);
+        return foldedCrc128(p, n, 0xFFFFFFFFu);
 #endif
     return zlibCrc(0, p, n);
 }
