@@ -101,9 +101,9 @@ QByteArray utf8Text(qsizetype size, uint64_t seed)
 // ASCII prose: words, punctuation and line ends.
 QByteArray asciiText(qsizetype size, uint64_t seed)
 {
-    static const char *const pieces[] = { "the ",   "quick ", "brown ", "fox ",     "jumps\n",
-                                          "over ",  "a ",     "lazy ",  "dog. ",    "Hello, ",
-                                          "world! ", "1999 ", "(see ", "below) ", "well-known " };
+    static const char *const pieces[]
+        = { "the ",  "quick ",  "brown ",  "fox ",  "jumps\n", "over ",   "a ",         "lazy ",
+            "dog. ", "Hello, ", "world! ", "1999 ", "(see ",   "below) ", "well-known " };
     return piecesText(size, seed, pieces);
 }
 
@@ -371,9 +371,7 @@ int main(int argc, char **argv)
           dataFile },
         { "url encode (ASCII text)",
           size,
-          [&ascii] {
-              return UrlCodec::encode(ascii).size();
-          },
+          [&ascii] { return UrlCodec::encode(ascii).size(); },
           {},
           {} },
         { "url decode",
@@ -447,7 +445,8 @@ int main(int argc, char **argv)
             const double share = ours / pass;
             char buffer[128];
             std::snprintf(buffer, sizeof buffer, ", read pass %.0f MB/s, %.2f of it (budget %g)%s",
-                          pass, share, op.passBudget, share >= op.passBudget ? "" : " BELOW BUDGET");
+                          pass, share, op.passBudget,
+                          share >= op.passBudget ? "" : " BELOW BUDGET");
             passText = buffer;
             budgetsMet += share >= op.passBudget ? 1 : 0;
         }

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         for (qsizetype start = 0; start < std::min<qsizetype>(input.size(), 64); ++start) {
             const QByteArrayView part = input.sliced(start);
-            const auto expected = quint32(crc32_z(
-                0, reinterpret_cast<const Bytef *>(part.data()), z_size_t(part.size())));
+            const auto expected = quint32(
+                crc32_z(0, reinterpret_cast<const Bytef *>(part.data()), z_size_t(part.size())));
             FUZZ_CHECK(Crc32::compute(part, level) == expected);
         }
     }

@@ -103,8 +103,8 @@ __attribute__((target("pclmul,sse4.1"))) quint32 foldedCrc128(const unsigned cha
                                                               quint32 reg)
 {
     const __m128i over64 = factors128(Over64Bytes);
-    __m128i x[4] = { _mm_xor_si128(load(p), entering(reg)), load(p + 16), load(p + 32),
-                     load(p + 48) };
+    __m128i x[4]
+        = { _mm_xor_si128(load(p), entering(reg)), load(p + 16), load(p + 32), load(p + 48) };
     p += 64;
     n -= 64;
     for (; n >= 64; p += 64, n -= 64) {
@@ -167,8 +167,7 @@ __attribute__((target("vpclmulqdq,pclmul,avx512f"))) quint32 foldedCrc512(const 
     const auto low = qint64(Over128Bytes.low);
     const auto high = qint64(Over128Bytes.high);
     const __m512i over128 = _mm512_set4_epi64(high, low, high, low);
-    __m512i x[2] = { _mm512_xor_si512(_mm512_loadu_si512(p),
-                                      _mm512_zextsi128_si512(entering(reg))),
+    __m512i x[2] = { _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_zextsi128_si512(entering(reg))),
                      _mm512_loadu_si512(p + 64) };
     p += 128;
     n -= 128;

@@ -130,8 +130,8 @@ __attribute__((target("ssse3"))) inline void store(char *out, __m128i v)
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
 }
 
-// Encodes the whole blocks of 16 bytes and returns where the output ends; writes up to 4
-// bytes past it.
+// Encodes the whole blocks of 16 bytes and returns where the output ends; the stores of 16
+// bytes may write up to 12 bytes past it.
 __attribute__((target("ssse3"))) char *encodeBlocks(const unsigned char *&in,
                                                     const unsigned char *end, char *out)
 {
@@ -144,10 +144,9 @@ __attribute__((target("ssse3"))) char *encodeBlocks(const unsigned char *&in,
         const __m128i bytes = load(in);
         const __m128i low = _mm_and_si128(bytes, nibble);
         const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
-        const __m128i escaped
-            = _mm_cmpeq_epi8(_mm_and_si128(_mm_shuffle_epi8(lowSets, low),
-                                           _mm_shuffle_epi8(highSets, high)),
-                             _mm_setzero_si128());
+        const __m128i escaped = _mm_cmpeq_epi8(
+            _mm_and_si128(_mm_shuffle_epi8(lowSets, low), _mm_shuffle_epi8(highSets, high)),
+            _mm_setzero_si128());
         const unsigned mask = unsigned(_mm_movemask_epi8(escaped));
         if (mask == 0) { // a run of plain words
             store(out, bytes);

@@ -74,8 +74,9 @@ Codec codecNamed(const QString &name)
 QByteArray asciiText(qsizetype size, quint32 seed)
 {
     static const char *const words[]
-        = { "the ", "quick ", "brown ", "fox ", "jumps\n", "over ", "a ", "lazy ", "dog. ",
-            "Hello, ", "world! ", "url_safe-words.and~more ", "(1+1=2) ", "\tindented " };
+        = { "the ",     "quick ",     "brown ", "fox ",    "jumps\n", "over ",
+            "a ",       "lazy ",      "dog. ",  "Hello, ", "world! ", "url_safe-words.and~more ",
+            "(1+1=2) ", "\tindented " };
     QRandomGenerator generator(seed);
     QByteArray text;
     while (text.size() < size)
@@ -646,9 +647,8 @@ void TestCodecs::urlEncodeMatchesPlainLoop()
     if (!UrlCodec::supports(level))
         QSKIP("this processor lacks the level");
     using Level = UrlCodec::Level;
-    QList<QByteArray> inputs = { randomBytes(300, 11), asciiText(300, 12),
-                                 QByteArray(300, 'q'), QByteArray(300, '\xE9'),
-                                 allByteValues() + allByteValues() };
+    QList<QByteArray> inputs = { randomBytes(300, 11), asciiText(300, 12), QByteArray(300, 'q'),
+                                 QByteArray(300, '\xE9'), allByteValues() + allByteValues() };
     // Runs of one kind, each as long as the next, so that they start at every place in a block.
     QByteArray runs;
     for (int length = 1; runs.size() < 300; ++length)
@@ -656,8 +656,7 @@ void TestCodecs::urlEncodeMatchesPlainLoop()
     inputs << runs;
     for (const QByteArray &input : std::as_const(inputs)) {
         for (qsizetype offset = 0; offset < 64; ++offset) {
-            for (qsizetype length = 0; offset + length <= input.size() && length <= 200;
-                 ++length) {
+            for (qsizetype length = 0; offset + length <= input.size() && length <= 200; ++length) {
                 const QByteArrayView part = QByteArrayView(input).sliced(offset, length);
                 const QByteArray expected = UrlCodec::encode(part, Level::Scalar);
                 if (UrlCodec::encode(part, level) != expected)
@@ -767,9 +766,8 @@ void TestCodecs::crc32MatchesZlib()
         for (qsizetype length = 0; length <= 1100; ++length) {
             const QByteArrayView part = QByteArrayView(bytes).sliced(offset, length);
             if (Crc32::compute(part, level) != zlib(part))
-                QFAIL(qPrintable(QStringLiteral("differs at offset %1, length %2")
-                                     .arg(offset)
-                                     .arg(length)));
+                QFAIL(qPrintable(
+                    QStringLiteral("differs at offset %1, length %2").arg(offset).arg(length)));
         }
     }
     QRandomGenerator generator(22);
