@@ -36,8 +36,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double MiB = 1024.0 * 1024.0;
-// Keeps the answers of the operations that only answer a question from being optimised away.
+// Keep the answers of the operations that only answer a question from being optimised away.
 volatile bool resultSink = false;
+volatile uint64_t passSink = 0;
 
 QByteArray randomBuffer(qsizetype size, uint64_t seed)
 {
@@ -57,6 +58,27 @@ QByteArray randomBuffer(qsizetype size, uint64_t seed)
     return bytes;
 }
 
+// Text of the given pieces in a random order, filled up with blanks.
+template<size_t N>
+QByteArray piecesText(qsizetype size, uint64_t seed, const char *const (&pieces)[N])
+{
+    QByteArray text = QByteArray(size, Qt::Uninitialized);
+    char *out = text.data();
+    char *const end = out + size;
+    uint64_t state = seed;
+    while (true) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const char *piece = pieces[(state >> 33) % N];
+        const size_t length = std::strlen(piece);
+        if (size_t(end - out) < length)
+            break;
+        std::memcpy(out, piece, length);
+        out += length;
+    }
+    std::memset(out, ' ', size_t(end - out));
+    return text;
+}
+
 // UTF-8 text of ASCII words with two-, three- and four-byte characters among them.
 QByteArray utf8Text(qsizetype size, uint64_t seed)
 {
@@ -73,22 +95,33 @@ QByteArray utf8Text(qsizetype size, uint64_t seed)
                                           "\xe6\x97\xa5\xe6\x9c\xac ",
                                           "over ",
                                           "lazy dogs.\n" };
-    constexpr int pieceCount = int(sizeof pieces / sizeof *pieces);
-    QByteArray text = QByteArray(size, Qt::Uninitialized);
-    char *out = text.data();
-    char *const end = out + size;
-    uint64_t state = seed;
-    while (true) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        const char *piece = pieces[(state >> 33) % pieceCount];
-        const size_t length = std::strlen(piece);
-        if (size_t(end - out) < length)
-            break;
-        std::memcpy(out, piece, length);
-        out += length;
+    return piecesText(size, seed, pieces);
+}
+
+// ASCII prose: words, punctuation and line ends.
+QByteArray asciiText(qsizetype size, uint64_t seed)
+{
+    static const char *const pieces[]
+        = { "the ",  "quick ",  "brown ",  "fox ",  "jumps\n", "over ",   "a ",         "lazy ",
+            "dog. ", "Hello, ", "world! ", "1999 ", "(see ",   "below) ", "well-known " };
+    return piecesText(size, seed, pieces);
+}
+
+// One plain read of the bytes, eight at a time: the pace of memory that a digest, which must
+// read every byte once, cannot pass.
+uint64_t readPass(QByteArrayView bytes)
+{
+    uint64_t sums[4] = {};
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size() / 32 * 32;
+    for (; p != end; p += 32) {
+        for (int i = 0; i < 4; ++i) {
+            uint64_t word;
+            std::memcpy(&word, p + 8 * i, 8);
+            sums[i] ^= word;
+        }
     }
-    std::memset(out, ' ', size_t(end - out));
-    return text;
+    return sums[0] ^ sums[1] ^ sums[2] ^ sums[3];
 }
 
 bool writeFile(const std::string &path, QByteArrayView bytes)
@@ -197,6 +230,9 @@ struct Operation
     std::string peerInput;
     qsizetype peerInputSize = 0; // when the peer gets less than the whole input
     double budget = 0; // the ratio to the peer that ours must reach at least; 0: none
+    // The share of the speed of one read pass over the input that ours must reach at least,
+    // the pass measured beside it; 0: not measured.
+    double passBudget = 0;
 };
 
 struct Outcome
@@ -236,6 +272,7 @@ int main(int argc, char **argv)
     const QByteArray quoted = QuotedPrintableCodec::encode(data);
     const QByteArray url = UrlCodec::encode(data);
     const QByteArray text = utf8Text(size, 20261213);
+    const QByteArray ascii = asciiText(size, 20261213);
     const ByteBuffer textBuffer = makeBuffer(text);
 
     const std::string dataFile = dir + "/data.bin";
@@ -332,13 +369,18 @@ int main(int argc, char **argv)
           { "python3", "-c", python("urllib.parse.quote_from_bytes(data, safe='').encode('ascii')"),
             dataFile },
           dataFile },
+        { "url encode (ASCII text)",
+          size,
+          [&ascii] { return UrlCodec::encode(ascii).size(); },
+          {},
+          {} },
         { "url decode",
           url.size(),
           decoder(&UrlCodec::decode, url),
           { "python3", "-c", python("urllib.parse.unquote_to_bytes(data)"), urlPrefixFile },
           urlPrefixFile,
           urlPrefix.size() },
-        { "crc32", size, digest(Digests::Algorithm::Crc32), { "cksum" }, dataFile },
+        { "crc32", size, digest(Digests::Algorithm::Crc32), { "cksum" }, dataFile, 0, 0, 0.85 },
         { "md5", size, digest(Digests::Algorithm::Md5), { "md5sum" }, dataFile },
         { "sha1", size, digest(Digests::Algorithm::Sha1), { "sha1sum" }, dataFile },
         { "sha256", size, digest(Digests::Algorithm::Sha256), { "sha256sum" }, dataFile },
@@ -377,17 +419,37 @@ int main(int argc, char **argv)
     std::optional<Outcome> worst;
     std::vector<std::string> overBudget;
     const auto budgets = std::count_if(operations.begin(), operations.end(),
-                                       [](const Operation &op) { return op.budget > 0; });
+                                       [](const Operation &op) { return op.budget > 0; })
+        + std::count_if(operations.begin(), operations.end(),
+                        [](const Operation &op) { return op.passBudget > 0; });
     int budgetsMet = 0;
     for (const Operation &op : operations) {
         double best = 1e300;
+        double bestPass = 1e300;
         qsizetype outputSize = 0;
         for (int r = 0; r < runs; ++r) {
+            if (op.passBudget > 0) {
+                const auto passStart = Clock::now();
+                passSink = readPass(data);
+                bestPass = std::min(
+                    bestPass, std::chrono::duration<double>(Clock::now() - passStart).count());
+            }
             const auto start = Clock::now();
             outputSize = op.ours();
             best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
         }
         const double ours = double(op.inputSize) / best / 1e6;
+        std::string passText;
+        if (op.passBudget > 0) {
+            const double pass = double(op.inputSize) / bestPass / 1e6;
+            const double share = ours / pass;
+            char buffer[128];
+            std::snprintf(buffer, sizeof buffer, ", read pass %.0f MB/s, %.2f of it (budget %g)%s",
+                          pass, share, op.passBudget,
+                          share >= op.passBudget ? "" : " BELOW BUDGET");
+            passText = buffer;
+            budgetsMet += share >= op.passBudget ? 1 : 0;
+        }
 
         std::string peerText = "none";
         std::string ratioText = "n/a";
@@ -440,8 +502,8 @@ int main(int argc, char **argv)
             if (peak > budget)
                 overBudget.push_back(op.name);
         }
-        std::printf("%s: ours %.0f MB/s, peer %s, ratio %s; %s\n", op.name.c_str(), ours,
-                    peerText.c_str(), ratioText.c_str(), memoryText.c_str());
+        std::printf("%s: ours %.0f MB/s, peer %s, ratio %s%s; %s\n", op.name.c_str(), ours,
+                    peerText.c_str(), ratioText.c_str(), passText.c_str(), memoryText.c_str());
         std::fflush(stdout);
     }
 

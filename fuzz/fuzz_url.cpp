@@ -1,7 +1,12 @@
 // Percent-encoding through the dispatch: arbitrary bytes encode and decode back; any text
-// decodes (the decoder never fails), and stably.
+// decodes (the decoder never fails), and stably. The vector encoder writes what the plain loop
+// writes, wherever the bytes start.
 #include "CodecRoundTrip.h"
+#include "FuzzCheck.h"
 
+#include "core/UrlCodec.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -40,6 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const CodecRoundTrip::Codec codec { QLatin1StringView("to_url"), QLatin1StringView("from_url"),
                                         &wellFormed, false, nullptr };
-    CodecRoundTrip::check(codec, QByteArrayView(data, qsizetype(size)));
+    const QByteArrayView input(data, qsizetype(size));
+    CodecRoundTrip::check(codec, input);
+
+    const UrlCodec::Level best = UrlCodec::bestLevel();
+    if (best != UrlCodec::Level::Scalar) {
+        for (qsizetype start = 0; start < std::min<qsizetype>(input.size(), 16); ++start) {
+            const QByteArrayView part = input.sliced(start);
+            FUZZ_CHECK(UrlCodec::encode(part, best)
+                       == UrlCodec::encode(part, UrlCodec::Level::Scalar));
+        }
+    }
     return 0;
 }

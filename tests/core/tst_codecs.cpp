@@ -10,10 +10,15 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <iterator>
+#include <utility>
+
 #include <zlib.h>
 
 using Algorithm = Digests::Algorithm;
 Q_DECLARE_METATYPE(Digests::Algorithm)
+Q_DECLARE_METATYPE(Crc32::Level)
+Q_DECLARE_METATYPE(UrlCodec::Level)
 
 namespace {
 
@@ -65,6 +70,38 @@ Codec codecNamed(const QString &name)
     return { &UrlCodec::encode, &UrlCodec::decode };
 }
 
+// ASCII prose: words, blanks, punctuation and line ends.
+QByteArray asciiText(qsizetype size, quint32 seed)
+{
+    static const char *const words[]
+        = { "the ",     "quick ",     "brown ", "fox ",    "jumps\n", "over ",
+            "a ",       "lazy ",      "dog. ",  "Hello, ", "world! ", "url_safe-words.and~more ",
+            "(1+1=2) ", "\tindented " };
+    QRandomGenerator generator(seed);
+    QByteArray text;
+    while (text.size() < size)
+        text += words[generator.bounded(int(std::size(words)))];
+    text.truncate(size);
+    return text;
+}
+
+// Blocks of 16 bytes that run through every pattern of unreserved and escaped bytes: in
+// block i, byte j is escaped where bit j of i is set. The bytes themselves vary.
+QByteArray everyBlockPattern()
+{
+    static const QByteArray plain("AZaz09-._~Mm5Qq7");
+    static const QByteArray escaped("\x00 %/+\x7F\x80\xFF@[`{:\x2C\xC3\x1F", 16);
+    QByteArray bytes(16 << 16, Qt::Uninitialized);
+    for (int block = 0; block < (1 << 16); ++block) {
+        for (int j = 0; j < 16; ++j) {
+            const qsizetype at = 16 * qsizetype(block) + j;
+            const int pick = (block + j) % 16;
+            bytes[at] = (block >> j) & 1 ? escaped[pick] : plain[pick];
+        }
+    }
+    return bytes;
+}
+
 const QStringList codecNames = { QStringLiteral("base64"), QStringLiteral("hex"),
                                  QStringLiteral("quoted"), QStringLiteral("url") };
 
@@ -102,6 +139,8 @@ private slots:
     void urlEncode();
     void urlDecode_data();
     void urlDecode();
+    void urlEncodeMatchesPlainLoop_data();
+    void urlEncodeMatchesPlainLoop();
 
     void digests_data();
     void digests();
@@ -594,6 +633,49 @@ void TestCodecs::urlDecode()
     QCOMPARE(result.bytes, bytes);
 }
 
+void TestCodecs::urlEncodeMatchesPlainLoop_data()
+{
+    QTest::addColumn<UrlCodec::Level>("level");
+    QTest::newRow("SSSE3") << UrlCodec::Level::Ssse3;
+}
+
+// The plain loop is the reference for the vector encoder: every length to 200 at every
+// alignment, on random bytes, text and runs of either kind, and every pattern of a block.
+void TestCodecs::urlEncodeMatchesPlainLoop()
+{
+    QFETCH(UrlCodec::Level, level);
+    if (!UrlCodec::supports(level))
+        QSKIP("this processor lacks the level");
+    using Level = UrlCodec::Level;
+    QList<QByteArray> inputs = { randomBytes(300, 11), asciiText(300, 12), QByteArray(300, 'q'),
+                                 QByteArray(300, '\xE9'), allByteValues() + allByteValues() };
+    // Runs of one kind, each as long as the next, so that they start at every place in a block.
+    QByteArray runs;
+    for (int length = 1; runs.size() < 300; ++length)
+        runs += length % 2 ? QByteArray(length, 'w') : QByteArray(length, '/');
+    inputs << runs;
+    for (const QByteArray &input : std::as_const(inputs)) {
+        for (qsizetype offset = 0; offset < 64; ++offset) {
+            for (qsizetype length = 0; offset + length <= input.size() && length <= 200; ++length) {
+                const QByteArrayView part = QByteArrayView(input).sliced(offset, length);
+                const QByteArray expected = UrlCodec::encode(part, Level::Scalar);
+                if (UrlCodec::encode(part, level) != expected)
+                    QFAIL(qPrintable(QStringLiteral("differs at offset %1, length %2 of %3")
+                                         .arg(offset)
+                                         .arg(length)
+                                         .arg(QString::fromLatin1(input.first(16).toHex()))));
+            }
+        }
+    }
+    const QByteArray patterns = everyBlockPattern();
+    for (qsizetype offset : { 0, 1, 5, 15 }) {
+        const QByteArrayView part = QByteArrayView(patterns).sliced(offset);
+        QCOMPARE(UrlCodec::encode(part, level), UrlCodec::encode(part, Level::Scalar));
+    }
+    const QByteArray large = randomBytes(1 << 20, 13) + asciiText(1 << 20, 14);
+    QCOMPARE(UrlCodec::encode(large, level), UrlCodec::encode(large, Level::Scalar));
+}
+
 void TestCodecs::digests_data()
 {
     QTest::addColumn<Algorithm>("algorithm");
@@ -661,27 +743,41 @@ void TestCodecs::digests()
 
 void TestCodecs::crc32MatchesZlib_data()
 {
-    QTest::addColumn<qsizetype>("offset");
-    QTest::addColumn<qsizetype>("length");
-    // Around the 64-byte blocks of the fast path, at aligned and unaligned starts.
-    for (qsizetype offset : { 0, 1, 7 }) {
-        for (qsizetype length :
-             { 0, 1, 15, 63, 64, 127, 128, 129, 191, 192, 200, 255, 256, 4097, 100000 })
-            QTest::addRow("offset %lld length %lld", qlonglong(offset), qlonglong(length))
-                << offset << length;
-    }
+    QTest::addColumn<Crc32::Level>("level");
+    QTest::newRow("128-bit lanes") << Crc32::Level::Pclmul;
+    QTest::newRow("256-bit lanes") << Crc32::Level::Vpclmul256;
+    QTest::newRow("512-bit lanes") << Crc32::Level::Vpclmul512;
 }
 
-// zlib's table-driven CRC-32 is the reference for the folded one.
+// zlib's table-driven CRC-32 is the reference for the folded ones: every length to 1100 (over
+// the first steps and all the ends of the widest lanes) at every alignment to 63, then large
+// random buffers at random starts.
 void TestCodecs::crc32MatchesZlib()
 {
-    QFETCH(qsizetype, offset);
-    QFETCH(qsizetype, length);
-    const QByteArray bytes = randomBytes(offset + length, quint32(length) * 31 + quint32(offset));
-    const QByteArrayView part = QByteArrayView(bytes).sliced(offset);
-    const auto expected
-        = quint32(crc32_z(0, reinterpret_cast<const Bytef *>(part.data()), z_size_t(part.size())));
-    QCOMPARE(Crc32::compute(part), expected);
+    QFETCH(Crc32::Level, level);
+    if (!Crc32::supports(level))
+        QSKIP("this processor lacks the level");
+    const auto zlib = [](QByteArrayView part) {
+        return quint32(
+            crc32_z(0, reinterpret_cast<const Bytef *>(part.data()), z_size_t(part.size())));
+    };
+    const QByteArray bytes = randomBytes(64 + 1100, 21);
+    for (qsizetype offset = 0; offset < 64; ++offset) {
+        for (qsizetype length = 0; length <= 1100; ++length) {
+            const QByteArrayView part = QByteArrayView(bytes).sliced(offset, length);
+            if (Crc32::compute(part, level) != zlib(part))
+                QFAIL(qPrintable(
+                    QStringLiteral("differs at offset %1, length %2").arg(offset).arg(length)));
+        }
+    }
+    QRandomGenerator generator(22);
+    const QByteArray large = randomBytes(4 << 20, 23);
+    for (int i = 0; i < 24; ++i) {
+        const qsizetype offset = generator.bounded(64);
+        const qsizetype length = generator.bounded(large.size() - offset);
+        const QByteArrayView part = QByteArrayView(large).sliced(offset, length);
+        QCOMPARE(Crc32::compute(part, level), zlib(part));
+    }
 }
 
 void TestCodecs::roundTrip_data()
