@@ -8,8 +8,8 @@
 #include "core/UndoManager.h"
 #include "shell/MenuBar1.h"
 #include "shell/WindowMain.h"
-#include "views/ContainerTextArea.h"
 #include "textview/TextArea.h"
+#include "views/ContainerTextArea.h"
 #include "views/WindowShowHash.h"
 
 #include <QApplication>
@@ -481,8 +481,8 @@ int main(int argc, char *argv[])
     report("hex 64 MB shown and wrapped", hex64, pass64, 3);
     report("non-ASCII 32 MB line shown and wrapped", foreign, passForeign, 5);
     report("right-to-left 32 MB line shown and wrapped", rightToLeft, passRtl, 5);
-    report("caret to the end of a 32 MB right-to-left line, then Wrap off", rightToLeftEnd,
-           passRtl, 1);
+    report("caret to the end of a 32 MB right-to-left line, then Wrap off", rightToLeftEnd, passRtl,
+           1);
 
     // Typing costs the same whatever the size of the text.
     const QString smallTextPath

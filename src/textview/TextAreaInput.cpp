@@ -4,6 +4,7 @@
 #include "PrimarySelection.h"
 #include "TextCells.h"
 #include "TextNavigation.h"
+#include "Utf8Sequence.h"
 #include "Utf8Text.h"
 
 #include <QApplication>
@@ -46,13 +47,13 @@ bool isTypedText(const QString &text)
 // Where Backspace cuts into the cluster [clusterStart, end): its last code point only, as Qt's
 // text edits do, so that a combining accent can be typed again without retyping its letter.
 // A line end, a control character or a stray byte goes whole.
-qsizetype lastCodePointStart(const QByteArray &text, qsizetype clusterStart, qsizetype end)
+qsizetype lastCodePointStart(const TextDocument &document, qsizetype clusterStart, qsizetype end)
 {
-    if (end - clusterStart < 2
-        || TextCells::next(text.constData() + clusterStart, end - clusterStart).kind
-            != TextCells::Kind::Other)
+    const QByteArrayView cluster = document.span(clusterStart, end);
+    if (cluster.size() < 2
+        || TextCells::next(cluster.data(), cluster.size()).kind != TextCells::Kind::Other)
         return clusterStart;
-    return qMax(clusterStart, TextNavigation::sequenceStart(text, end - 1));
+    return clusterStart + Utf8Sequence::start(cluster.data(), cluster.size(), cluster.size() - 1);
 }
 
 } // namespace
@@ -71,10 +72,9 @@ qsizetype TextArea::anchorPosition() const
 
 void TextArea::setSelection(qsizetype anchor, qsizetype caret)
 {
-    const QByteArray &text = mDocument->bytes();
     mRectangular = false;
-    applySelection(TextNavigation::sequenceStart(text, anchor),
-                   TextNavigation::sequenceStart(text, caret), false);
+    applySelection(mDocument->near(&TextNavigation::sequenceStart, anchor),
+                   mDocument->near(&TextNavigation::sequenceStart, caret), false);
     ensureCaretVisible();
 }
 
@@ -92,9 +92,11 @@ bool TextArea::hasRectangularSelection() const
 
 void TextArea::applySelection(qsizetype anchor, qsizetype caret, bool keepColumn)
 {
-    const QByteArray &text = mDocument->bytes();
-    anchor = TextNavigation::outsideLineBreak(text, std::clamp<qsizetype>(anchor, 0, text.size()));
-    caret = TextNavigation::outsideLineBreak(text, std::clamp<qsizetype>(caret, 0, text.size()));
+    const qsizetype size = mDocument->size();
+    anchor = mDocument->near(&TextNavigation::outsideLineBreak,
+                             std::clamp<qsizetype>(anchor, 0, size));
+    caret
+        = mDocument->near(&TextNavigation::outsideLineBreak, std::clamp<qsizetype>(caret, 0, size));
     const bool caretMoved = caret != mCaret;
     const bool selectionChanged
         = (anchor != mAnchor || caret != mCaret) && (anchor != caret || mAnchor != mCaret);
@@ -158,7 +160,7 @@ qsizetype TextArea::rowEnd(qsizetype position)
     // As in Qt's text edits, End stops before the row's last character instead (the blank the
     // row breaks after, where rows break between words), so the caret stays on the row.
     if (end < mDocument->lines().lineEnd(place.line) && end > mLayout.rowStartPosition(row))
-        return TextNavigation::previousCluster(mDocument->bytes(), end);
+        return mDocument->near(&TextNavigation::previousCluster, end);
     return end;
 }
 
@@ -194,15 +196,15 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         const qsizetype paragraphStep = mLayout.horizontalStep(mCaret, right);
         if (paragraphStep >= 0)
             return paragraphStep;
-        return right ? TextNavigation::nextCluster(mDocument->bytes(), mCaret)
-                     : TextNavigation::previousCluster(mDocument->bytes(), mCaret);
+        return right ? mDocument->near(&TextNavigation::nextCluster, mCaret)
+                     : mDocument->near(&TextNavigation::previousCluster, mCaret);
     };
     // Ctrl with Left or Right: by words, backwards for Right where the text runs right to left,
     // as Left and Right go.
     const auto wordStep = [this](bool right) {
         return right != mLayout.rightToLeft(mCaret)
-            ? TextNavigation::nextWord(mDocument->bytes(), mCaret)
-            : TextNavigation::previousWord(mDocument->bytes(), mCaret);
+            ? mDocument->near(&TextNavigation::nextWord, mCaret)
+            : mDocument->near(&TextNavigation::previousWord, mCaret);
     };
     const QKeyCombination combination = event->keyCombination();
     const bool alt = event->modifiers() & Qt::AltModifier;
@@ -230,9 +232,9 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         const qsizetype anchor = mRectangular ? mAnchor : mCaret;
         qsizetype to = mCaret;
         if (event->key() == Qt::Key_Left)
-            to = TextNavigation::previousCluster(mDocument->bytes(), mCaret);
+            to = mDocument->near(&TextNavigation::previousCluster, mCaret);
         else if (event->key() == Qt::Key_Right)
-            to = qMin(TextNavigation::nextCluster(mDocument->bytes(), mCaret), lineEndOf(mCaret));
+            to = qMin(mDocument->near(&TextNavigation::nextCluster, mCaret), lineEndOf(mCaret));
         else
             to = verticalMove(mCaret, event->key() == Qt::Key_Up ? -1 : 1);
         moveCaret(to, true, event->key() == Qt::Key_Up || event->key() == Qt::Key_Down);
@@ -289,17 +291,17 @@ void TextArea::keyPressEvent(QKeyEvent *event)
     } else if (key(QKeySequence::MoveToEndOfDocument) || key(QKeySequence::SelectEndOfDocument)) {
         moveCaret(mDocument->size(), key(QKeySequence::SelectEndOfDocument));
     } else if (key(QKeySequence::DeleteStartOfWord)) {
-        deleteSelectionOr(TextNavigation::previousWord(mDocument->bytes(), mCaret), mCaret);
+        deleteSelectionOr(mDocument->near(&TextNavigation::previousWord, mCaret), mCaret);
     } else if (key(QKeySequence::DeleteEndOfWord)) {
-        deleteSelectionOr(mCaret, TextNavigation::nextWord(mDocument->bytes(), mCaret));
+        deleteSelectionOr(mCaret, mDocument->near(&TextNavigation::nextWord, mCaret));
     } else if (event->key() == Qt::Key_Backspace
                && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
         deleteSelectionOr(
-            lastCodePointStart(mDocument->bytes(),
-                               TextNavigation::previousCluster(mDocument->bytes(), mCaret), mCaret),
+            lastCodePointStart(*mDocument,
+                               mDocument->near(&TextNavigation::previousCluster, mCaret), mCaret),
             mCaret);
     } else if (key(QKeySequence::Delete)) {
-        deleteSelectionOr(mCaret, TextNavigation::nextCluster(mDocument->bytes(), mCaret));
+        deleteSelectionOr(mCaret, mDocument->near(&TextNavigation::nextCluster, mCaret));
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         insertTyped(QByteArray("\n"), Kind::Typing);
     } else if (event->key() == Qt::Key_Tab
@@ -349,21 +351,20 @@ void TextArea::inputMethodEvent(QInputMethodEvent *event)
 QString TextArea::surroundingText(qsizetype &windowStart) const
 {
     // A bounded stretch of the caret's line around the caret, cut at character starts.
-    const QByteArray &text = mDocument->bytes();
     const LineIndex &lines = mDocument->lines();
     const qsizetype line = lines.lineOf(mCaret);
     qsizetype start = qMax(lines.lineStart(line), mCaret - kSurroundingBytes);
     qsizetype end = qMin(lines.lineEnd(line), mCaret + kSurroundingBytes);
-    start = TextNavigation::sequenceStart(text, start);
-    end = TextNavigation::sequenceStart(text, end);
+    start = mDocument->near(&TextNavigation::sequenceStart, start);
+    end = mDocument->near(&TextNavigation::sequenceStart, end);
     windowStart = start;
-    return Utf8Text::decode(text, start, end);
+    return Utf8Text::decode(mDocument->text(start, end));
 }
 
 QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     const auto unitsBetween = [this](qsizetype from, qsizetype to) {
-        return Utf8Text::decode(mDocument->bytes(), from, to).size();
+        return Utf8Text::decode(mDocument->text(from, to)).size();
     };
     switch (query) {
     case Qt::ImEnabled:
@@ -386,7 +387,7 @@ QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCurrentSelection: {
         const qsizetype from = qMin(mAnchor, mCaret);
         const qsizetype to = qMin(qMax(mAnchor, mCaret), from + kImSelectionBytes);
-        return Utf8Text::decode(mDocument->bytes(), from, to);
+        return Utf8Text::decode(mDocument->text(from, to));
     }
     case Qt::ImAnchorPosition: {
         qsizetype start = 0;
