@@ -36,8 +36,9 @@ public:
 
     const QByteArray &bytes() const;
     // Bytes [from, to) (clamped to the text) in one piece, at a cost of at most their length.
-    // The view is valid until the next edit, bytes(), or span() of a range holding the room
-    // kept for typing; views of other ranges stay valid.
+    // The view is valid until the next edit, bytes(), or a read (span(), near()) of a range
+    // that holds the room kept for typing: such a read moves bytes only inside that range, so
+    // the views of ranges apart from it stay valid.
     QByteArrayView span(qsizetype from, qsizetype to) const;
     // The bytes from `position` on that lie in one piece: up to the room kept for typing, or
     // to the end. Never moves anything; empty at the end.
