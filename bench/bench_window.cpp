@@ -8,8 +8,8 @@
 #include "core/UndoManager.h"
 #include "shell/MenuBar1.h"
 #include "shell/WindowMain.h"
-#include "views/ContainerTextArea.h"
 #include "textview/TextArea.h"
+#include "views/ContainerTextArea.h"
 #include "views/WindowShowHash.h"
 
 #include <QApplication>
@@ -245,6 +245,33 @@ double typingAtStart(WindowMain &window, const QString &path)
     return time;
 }
 
+// Ten keys and a Return in the middle of the text in `path`, loaded afresh, after one key there
+// that gives the editor its own copy of the loaded text.
+double typingInMiddle(WindowMain &window, const QString &path)
+{
+    window.LoadFile(path);
+    settle();
+    TextArea *area = window.ContainerTextArea1()->VisibleArea();
+    area->setFocus();
+    const qsizetype middle = area->byteLength() / 2;
+    area->setSelection(middle, middle);
+    QTest::keyClick(area, Qt::Key_A);
+    settle();
+    const qsizetype before = area->byteLength();
+    const double time = seconds([&] {
+        for (int i = 0; i < 10; ++i) {
+            QTest::keyClick(area, Qt::Key_A);
+            settle();
+        }
+        QTest::keyClick(area, Qt::Key_Return);
+        settle();
+    });
+    check(area->byteLength() == before + 11, "keys typed in the middle");
+    check(area->caretPosition() == middle + 12, "caret after the keys");
+    check(window.RawData()->size() == before + 11, "keys in the middle reached the buffer");
+    return time;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -403,7 +430,7 @@ int main(int argc, char *argv[])
     report("URL 4 MB shown", url4, pass4, 3);
 
     // One line of 128 MB, and one of 32 MB of scripts other than Latin, with no line end.
-    std::vector<double> hex64, foreign, rightToLeft;
+    std::vector<double> hex64, foreign, rightToLeft, rightToLeftEnd;
     const QByteArray nonAscii = nonAsciiLine(32 * MiB);
     const QString nonAsciiPath = writeFile(dir, QStringLiteral("non-ascii.txt"), nonAscii);
     const double passForeign = passSeconds(nonAscii);
@@ -440,12 +467,22 @@ int main(int argc, char *argv[])
             settle();
         }));
         check(window.RawData()->size() == rtl.size(), "right-to-left line shown");
-        window.ToolBar_WrapText(false);
-        settle();
+        // The first visit to the line's end, and the area without wrapping showing it.
+        TextArea *area = editor->VisibleArea();
+        area->setFocus();
+        rightToLeftEnd.push_back(seconds([&] {
+            QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+            settle();
+            window.ToolBar_WrapText(false);
+            settle();
+        }));
+        check(editor->VisibleArea()->caretPosition() == rtl.size(), "caret at the line's end");
     }
     report("hex 64 MB shown and wrapped", hex64, pass64, 3);
     report("non-ASCII 32 MB line shown and wrapped", foreign, passForeign, 5);
     report("right-to-left 32 MB line shown and wrapped", rightToLeft, passRtl, 5);
+    report("caret to the end of a 32 MB right-to-left line, then Wrap off", rightToLeftEnd, passRtl,
+           1);
 
     // Typing costs the same whatever the size of the text.
     const QString smallTextPath
@@ -456,6 +493,24 @@ int main(int argc, char *argv[])
         typing100.push_back(typingAtStart(window, textPath));
     }
     report("typing cost at 100 MB over 10 MB", typing100, median(typing10), 2, "at 10 MB");
+
+    // The same in the middle of the text, where an edit has as much text after it as before.
+    {
+        const QString largeTextPath
+            = writeFile(dir, QStringLiteral("text200.b64"), base64Lines(200 * MiB));
+        std::vector<double> middle10, middle200;
+        for (int run = 0; run < kRuns; ++run) {
+            middle10.push_back(typingInMiddle(window, smallTextPath));
+            middle200.push_back(typingInMiddle(window, largeTextPath));
+        }
+        report("typing in the middle at 200 MB over 10 MB", middle200, median(middle10), 2,
+               "at 10 MB");
+        window.ToolBar_Clear();
+        settle();
+        while (UndoManager::This().HasItems())
+            UndoManager::This().GetLast();
+        QFile::remove(largeTextPath);
+    }
 
     // One line of 128 MB of words: the wrapping area breaks its rows between them.
     std::vector<double> words;

@@ -1,5 +1,7 @@
 #include "LineIndex.h"
 
+#include "TextStore.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -19,24 +21,27 @@ constexpr qsizetype ScanChunk = qsizetype(1) << 20;
 constexpr qsizetype MarkLines = 128;
 constexpr qsizetype MarkBytes = 8192;
 
-// Calls `found` with the start of every line ended by a terminator in bytes [from, to) of the
-// text. The '\r' of a "\r\n" pair does not end its line, the '\n' does; the pair's second byte
-// may lie past `to`, so a pair split by a scan boundary stays one terminator.
+// Calls `found` with the start of every line ended by a terminator in bytes [from, to) of one
+// piece of the text, `data` holding byte `from`. The '\r' of a "\r\n" pair does not end its
+// line, the '\n' does; `followedByLf` tells for a '\r' at the piece's last byte, so a pair split
+// by a scan boundary or by the text's gap stays one terminator.
 template<typename Found>
-void forEachLineStart(const char *data, qsizetype size, qsizetype from, qsizetype to, Found &&found)
+void forEachLineStartIn(const char *data, qsizetype from, qsizetype to, bool followedByLf,
+                        Found &&found)
 {
+    const qsizetype length = to - from;
     auto terminatorAt = [&](qsizetype i) {
-        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
+        if (data[i] == '\r' && (i + 1 < length ? data[i + 1] == '\n' : followedByLf))
             return;
-        found(i + 1);
+        found(from + i + 1);
     };
-    qsizetype i = from;
+    qsizetype i = 0;
 #ifdef __SSE2__
     // 32 bytes a round: one mask bit per byte that is '\n' or '\r'; lines of ordinary length
     // leave most rounds without a single bit set.
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
-    for (; i + 32 <= to; i += 32) {
+    for (; i + 32 <= length; i += 32) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 16));
         const auto low = std::uint32_t(std::uint16_t(
@@ -47,7 +52,7 @@ void forEachLineStart(const char *data, qsizetype size, qsizetype from, qsizetyp
             terminatorAt(i + std::countr_zero(mask));
     }
 #endif
-    for (; i < to; ++i) {
+    for (; i < length; ++i) {
         if (data[i] == '\n' || data[i] == '\r')
             terminatorAt(i);
     }
@@ -55,7 +60,7 @@ void forEachLineStart(const char *data, qsizetype size, qsizetype from, qsizetyp
 
 } // namespace
 
-void LineIndex::reset(const QByteArray *text)
+void LineIndex::reset(const TextStore *text)
 {
     mText = text;
     mMarks.assign(1, Mark());
@@ -99,8 +104,7 @@ void LineIndex::edited(qsizetype position, qsizetype removed, qsizetype added)
     std::vector<Mark> after(mMarks.begin() + qsizetype(next), mMarks.end());
     mMarks.resize(first + 1);
     mLines = base.line + 1 + startsBefore;
-    forEachLineStart(textData(), textSize(), from, oldEnd + delta,
-                     [this](qsizetype start) { found(start); });
+    forEachLineStart(from, oldEnd + delta, [this](qsizetype start) { found(start); });
     const qsizetype lineDelta = mLines - oldLinesAfter;
     for (const Mark &mark : after)
         mMarks.push_back({ mark.line + lineDelta, mark.byte + delta });
@@ -133,8 +137,7 @@ qsizetype LineIndex::lineEnd(qsizetype line) const
         return textSize(); // the last line has no terminator
     const qsizetype start = lineStart(line);
     qsizetype end = lineStart(line + 1) - 1;
-    const char *data = textData();
-    if (data[end] == '\n' && end > start && data[end - 1] == '\r')
+    if (mText->at(end) == '\n' && end > start && mText->at(end - 1) == '\r')
         --end;
     return end;
 }
@@ -166,9 +169,19 @@ qsizetype LineIndex::textSize() const
     return mText ? mText->size() : 0;
 }
 
-const char *LineIndex::textData() const
+template<typename Found>
+void LineIndex::forEachLineStart(qsizetype from, qsizetype to, Found &&found) const
 {
-    return mText ? mText->constData() : "";
+    // The text lies in at most two pieces, before and after its gap; neither read moves it.
+    const qsizetype size = textSize();
+    to = std::min(to, size);
+    while (from < to) {
+        const QByteArrayView piece = mText->runAt(from);
+        const qsizetype end = std::min(to, from + piece.size());
+        const bool followedByLf = end < size && mText->at(end) == '\n';
+        forEachLineStartIn(piece.data(), from, end, followedByLf, found);
+        from = end;
+    }
 }
 
 void LineIndex::scanTo(qsizetype position) const
@@ -177,7 +190,7 @@ void LineIndex::scanTo(qsizetype position) const
     if (position <= mScanned || mScanned >= size)
         return;
     const qsizetype to = std::min(size, std::max(position, mScanned + ScanChunk));
-    forEachLineStart(textData(), size, mScanned, to, [this](qsizetype start) { found(start); });
+    forEachLineStart(mScanned, to, [this](qsizetype start) { found(start); });
     mScanned = to;
     mCachedMark = NoMark;
 }
@@ -201,7 +214,7 @@ qsizetype LineIndex::startsAfter(const Mark &mark, qsizetype end) const
 {
     // Past the mark no start lies MarkBytes or more away before the next mark.
     qsizetype count = 0;
-    forEachLineStart(textData(), textSize(), mark.byte, std::min(end, mark.byte + MarkBytes - 1),
+    forEachLineStart(mark.byte, std::min(end, mark.byte + MarkBytes - 1),
                      [&count](qsizetype) { ++count; });
     return count;
 }
@@ -213,7 +226,7 @@ const std::vector<qsizetype> &LineIndex::segment(std::size_t index) const
     const Mark &mark = mMarks[index];
     const qsizetype limit = index + 1 < mMarks.size() ? mMarks[index + 1].byte - 1 : mScanned;
     mCachedStarts.assign(1, mark.byte);
-    forEachLineStart(textData(), textSize(), mark.byte, std::min(limit, mark.byte + MarkBytes - 1),
+    forEachLineStart(mark.byte, std::min(limit, mark.byte + MarkBytes - 1),
                      [this](qsizetype start) { mCachedStarts.push_back(start); });
     mCachedMark = index;
     return mCachedStarts;

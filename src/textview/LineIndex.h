@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QByteArray>
+#include <QtGlobal>
 
 #include <vector>
+
+class TextStore;
 
 // Where the lines of a UTF-8 text start. A line ends at "\n", at "\r\n" or at a lone "\r"; the
 // terminator belongs to the line it ends, and a text that ends with a terminator has one more,
@@ -17,7 +19,7 @@ public:
     LineIndex() = default;
 
     // Forgets everything known: the text behind it changed as a whole.
-    void reset(const QByteArray *text);
+    void reset(const TextStore *text);
 
     // The text changed at `position`: `removed` bytes went, `added` bytes took their place.
     // The text pointer given to reset() must already show the new text.
@@ -47,7 +49,9 @@ private:
     };
 
     qsizetype textSize() const;
-    const char *textData() const;
+    // Calls `found` for the start of every line ended by a terminator in bytes [from, to).
+    template<typename Found>
+    void forEachLineStart(qsizetype from, qsizetype to, Found &&found) const;
     // Scans on until at least `position` bytes are known (a whole chunk at a time).
     void scanTo(qsizetype position) const;
     // Scans on until `line` and the start of the line after it are known, or the text ends.
@@ -61,7 +65,7 @@ private:
     std::size_t markOfLine(qsizetype line) const;
     std::size_t markOfByte(qsizetype position) const;
 
-    const QByteArray *mText = nullptr;
+    const TextStore *mText = nullptr;
     // Bytes [0, mScanned) are scanned: every line start up to mScanned is known, mLines of them
     // (counting the start of the text). The first mark is the first line.
     mutable std::vector<Mark> mMarks { Mark() };

@@ -40,6 +40,17 @@ LineLayout::State LineLayout::scan(QByteArrayView line, State s, qsizetype byteL
         const qint64 wanted = target - linear(s);
         const qsizetype look
             = wanted < size - s.byte - 2 ? qsizetype(qMax<qint64>(wanted, 0)) + 2 : size - s.byte;
+        if (!wraps() && static_cast<unsigned char>(data[s.byte]) >= 0x80) {
+            // Unwrapped, a run of two-byte characters (and the ASCII between them) is counted
+            // without measuring its clusters one by one.
+            const TextCells::Run run = TextCells::simpleRun(data + s.byte, line.size() - s.byte,
+                                                            size - s.byte, target - s.column);
+            if (run.bytes > 0) {
+                s.byte += run.bytes;
+                s.column += run.cells;
+                continue;
+            }
+        }
         // Text in other scripts goes cluster by cluster without looking for an ASCII run.
         qsizetype run = static_cast<unsigned char>(data[s.byte]) < 0x80
             ? TextCells::printableAsciiRun(data + s.byte, look)

@@ -142,7 +142,7 @@ QByteArray TextArea::selectedBytes() const
         QByteArray text;
         for (qsizetype line = qMin(a.line, c.line); line <= qMax(a.line, c.line); ++line) {
             const auto [from, to] = rectanglePiece(line, double(left), double(right));
-            text += mDocument->bytes().mid(from, to - from);
+            text += mDocument->span(from, to);
             text += '\n';
         }
         return text;
@@ -153,7 +153,7 @@ QByteArray TextArea::selectedBytes() const
         return {};
     if (start == 0 && end == mDocument->size())
         return mDocument->bytes();
-    return mDocument->bytes().mid(start, end - start);
+    return mDocument->text(start, end);
 }
 
 void TextArea::replaceSelection(const QByteArray &utf8)
@@ -342,7 +342,7 @@ void TextArea::edit(qsizetype from, qsizetype to, QByteArrayView text, TextDocum
             QByteArray kept;
             for (qsizetype line = first + 1; line <= qMax(a.line, c.line); ++line) {
                 const auto [pieceStart, end] = rectanglePiece(line, left, right);
-                kept += QByteArrayView(mDocument->bytes()).sliced(pieceEnd, pieceStart - pieceEnd);
+                kept += mDocument->span(pieceEnd, pieceStart);
                 pieceEnd = end;
             }
             // A rectangle without width removes nothing, and is no edit.
@@ -369,8 +369,11 @@ void TextArea::edit(qsizetype from, qsizetype to, QByteArrayView text, TextDocum
     mOwnEdit = false;
     // Stray bytes on the two sides of the edit may now make one character: the caret goes
     // after it, never into it.
-    const QByteArray &bytes = mDocument->bytes();
-    const qsizetype caret = Utf8Sequence::end(bytes.constData(), bytes.size(), from + text.size());
+    const qsizetype caret = mDocument->near(
+        [](const QByteArray &bytes, qsizetype at) {
+            return Utf8Sequence::end(bytes.constData(), bytes.size(), at);
+        },
+        from + text.size());
     placeCaretAfterEdit(caret);
     ensureCaretVisible();
 }
@@ -425,8 +428,8 @@ void TextArea::onDocumentChanged(qsizetype position, qsizetype removed, qsizetyp
             return p;
         };
         const auto moved = [&](qsizetype p) {
-            return TextNavigation::outsideLineBreak(
-                mDocument->bytes(), std::clamp<qsizetype>(shift(p), 0, mDocument->size()));
+            return mDocument->near(&TextNavigation::outsideLineBreak,
+                                   std::clamp<qsizetype>(shift(p), 0, mDocument->size()));
         };
         const qsizetype caret = mCaret;
         const qsizetype anchor = mAnchor;

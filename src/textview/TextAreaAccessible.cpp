@@ -175,7 +175,7 @@ QString TextAreaAccessible::text(int startOffset, int endOffset) const
     const qsizetype end = toByte(endOffset);
     if (end <= start)
         return {};
-    return Utf8Text::decode(document()->bytes(), start, end);
+    return Utf8Text::decode(document()->text(start, end));
 }
 
 int TextAreaAccessible::characterCount() const
@@ -251,13 +251,14 @@ QString TextAreaAccessible::textNear(int offset, QAccessible::TextBoundaryType b
 TextAreaAccessible::Unit TextAreaAccessible::unitNear(int offset, TextUnits::Kind kind, Side side,
                                                       bool lookBeyond) const
 {
-    const QByteArray &bytes = document()->bytes();
     const qsizetype position = toByte(offset);
-    const qsizetype windowStart = TextNavigation::sequenceStart(bytes, position - kBoundaryWindow);
-    const qsizetype windowEnd = TextNavigation::sequenceStart(bytes, position + kBoundaryWindow);
+    const qsizetype windowStart
+        = document()->near(&TextNavigation::sequenceStart, position - kBoundaryWindow);
+    const qsizetype windowEnd
+        = document()->near(&TextNavigation::sequenceStart, position + kBoundaryWindow);
     const int windowStart16 = toUtf16(windowStart);
-    const TextUnits units(Utf8Text::decode(bytes, windowStart, windowEnd),
-                          windowEnd == bytes.size());
+    const TextUnits units(Utf8Text::decode(document()->text(windowStart, windowEnd)),
+                          windowEnd == document()->size());
     const int local = offset - windowStart16;
     TextUnits::Range range;
     switch (side) {
@@ -276,7 +277,7 @@ TextAreaAccessible::Unit TextAreaAccessible::unitNear(int offset, TextUnits::Kin
         break;
     case Side::After:
         range = units.after(local, kind);
-        if (!range.isValid() && windowEnd < bytes.size() && lookBeyond) {
+        if (!range.isValid() && windowEnd < document()->size() && lookBeyond) {
             // This unit, or the blanks that belong to it, reach the edge.
             const int edge = windowStart16 + units.size();
             const Unit there = unitNear(edge, kind, Side::At, false);
@@ -318,7 +319,6 @@ QString TextAreaAccessible::lineText(int offset, Side side, int *startOffset, in
 QString TextAreaAccessible::rowText(int offset, Side side, int *startOffset, int *endOffset) const
 {
     const TextArea *textArea = area();
-    const QByteArray &bytes = document()->bytes();
     const LineIndex &lines = document()->lines();
     const qsizetype position = toByte(offset);
     TextArea::RowSpan row = textArea->rowSpanAt(position);
@@ -326,7 +326,7 @@ QString TextAreaAccessible::rowText(int offset, Side side, int *startOffset, int
     if (side == Side::Before) {
         if (row.start == 0)
             return {};
-        row = textArea->rowSpanAt(TextNavigation::sequenceStart(bytes, row.start - 1));
+        row = textArea->rowSpanAt(document()->near(&TextNavigation::sequenceStart, row.start - 1));
         line = lines.lineOf(row.start);
     } else if (side == Side::After) {
         if (row.end < lines.lineEnd(line)) {
@@ -342,8 +342,8 @@ QString TextAreaAccessible::rowText(int offset, Side side, int *startOffset, int
     }
     qsizetype end = row.end;
     if (end > row.start && end < lines.lineEnd(line)) {
-        const qsizetype last = TextNavigation::sequenceStart(bytes, end - 1);
-        const QString character = Utf8Text::decode(bytes, last, end);
+        const qsizetype last = document()->near(&TextNavigation::sequenceStart, end - 1);
+        const QString character = Utf8Text::decode(document()->text(last, end));
         if (!character.isEmpty() && character.back().isSpace())
             end = last;
     }
@@ -356,15 +356,16 @@ QString TextAreaAccessible::rowText(int offset, Side side, int *startOffset, int
 QString TextAreaAccessible::spanText(qsizetype start, qsizetype end, qsizetype position, Side side,
                                      int *startOffset, int *endOffset) const
 {
-    const QByteArray &bytes = document()->bytes();
     if (end - start > kTextLimit) {
         const qsizetype near = side == Side::Before ? end : side == Side::After ? start : position;
-        start = TextNavigation::sequenceStart(bytes, std::max(start, near - kTextLimit / 2));
-        end = TextNavigation::sequenceStart(bytes, std::min(end, near + kTextLimit / 2));
+        start = document()->near(&TextNavigation::sequenceStart,
+                                 std::max(start, near - kTextLimit / 2));
+        end = document()->near(&TextNavigation::sequenceStart,
+                               std::min(end, near + kTextLimit / 2));
     }
     *startOffset = toUtf16(start);
     *endOffset = toUtf16(end);
-    return Utf8Text::decode(bytes, start, end);
+    return Utf8Text::decode(document()->text(start, end));
 }
 
 QRect TextAreaAccessible::characterRect(int offset) const
@@ -376,7 +377,7 @@ QRect TextAreaAccessible::characterRect(int offset) const
     // A combining mark, a joiner or the second of a pair of regional indicators is drawn as part
     // of its cluster: its box is the cluster's.
     const QRect rect
-        = area()->characterRect(TextNavigation::clusterStart(document()->bytes(), byte));
+        = area()->characterRect(document()->near(&TextNavigation::clusterStart, byte));
     if (rect.isEmpty())
         return {};
     return QRect(area()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
@@ -391,11 +392,10 @@ int TextAreaAccessible::offsetAtPoint(const QPoint &point) const
     // positionAt() gives the nearest caret position, which is after the character when the
     // point is in its right half: the character is the one whose box holds the point.
     const qsizetype nearest = area()->positionAt(local);
-    const QByteArray &bytes = document()->bytes();
     // Where a line ends in text that runs right to left, the line end's box stands over the
     // last letter: a letter under the point names it before the line end does.
-    const bool lineEnd
-        = nearest == bytes.size() || bytes.at(nearest) == '\n' || bytes.at(nearest) == '\r';
+    const bool lineEnd = nearest == document()->size() || document()->at(nearest) == '\n'
+        || document()->at(nearest) == '\r';
     if (!lineEnd && area()->characterRect(nearest).contains(local))
         return toUtf16(nearest);
     qsizetype candidate = nearest;
@@ -403,7 +403,7 @@ int TextAreaAccessible::offsetAtPoint(const QPoint &point) const
     // A character drawn as one cluster (a letter with combining marks) spans a few code points;
     // its first one names it.
     for (int step = 0; step < 8 && candidate > 0; ++step) {
-        candidate = TextNavigation::sequenceStart(bytes, candidate - 1);
+        candidate = document()->near(&TextNavigation::sequenceStart, candidate - 1);
         if (area()->characterRect(candidate).contains(local))
             hit = candidate;
         else if (hit >= 0)
@@ -411,11 +411,11 @@ int TextAreaAccessible::offsetAtPoint(const QPoint &point) const
     }
     // Between runs of both directions Qt's hit test may stop a character or two short of the
     // one under the point, on its line.
-    for (qsizetype next = nearest; hit < 0 && next < bytes.size() && next - nearest < 32;) {
-        if (bytes.at(next) == '\n' || bytes.at(next) == '\r')
+    for (qsizetype next = nearest; hit < 0 && next < document()->size() && next - nearest < 32;) {
+        if (document()->at(next) == '\n' || document()->at(next) == '\r')
             break;
-        next = TextNavigation::nextCluster(bytes, next);
-        if (next < bytes.size() && area()->characterRect(next).contains(local))
+        next = document()->near(&TextNavigation::nextCluster, next);
+        if (next < document()->size() && area()->characterRect(next).contains(local))
             hit = next;
     }
     return toUtf16(hit >= 0 ? hit : nearest);
@@ -491,7 +491,7 @@ void TextAreaAccessible::onTextChanged(qsizetype position, qsizetype removed, qs
     const int position16 = toUtf16(position);
     const bool insertedTold = added <= kTextLimit;
     const QString inserted
-        = insertedTold ? Utf8Text::decode(doc->bytes(), position, position + added) : QString();
+        = insertedTold ? Utf8Text::decode(doc->text(position, position + added)) : QString();
     const qsizetype added16
         = insertedTold ? inserted.size() : toUtf16(position + added) - position16;
     const qsizetype before = mKnownUtf16Size;
@@ -525,10 +525,10 @@ void TextAreaAccessible::onDocumentReplaced()
         mKnownUtf16Size = -1;
         return;
     }
-    const QByteArray &bytes = document()->bytes();
+    const bool small = document()->size() <= kTextLimit;
     const qsizetype before = mKnownUtf16Size;
-    const QString now = bytes.size() <= kTextLimit ? Utf8Text::decode(bytes) : QString();
-    mKnownUtf16Size = bytes.size() <= kTextLimit ? now.size() : -1;
+    const QString now = small ? Utf8Text::decode(document()->bytes()) : QString();
+    mKnownUtf16Size = small ? now.size() : -1;
     QAccessibleTextUpdateEvent event(
         area(), 0, before >= 0 && before <= kTextLimit ? QString(before, u' ') : QString(), now);
     QAccessible::updateAccessibility(&event);

@@ -4,6 +4,7 @@
 #include "PrimarySelection.h"
 #include "TextCells.h"
 #include "TextNavigation.h"
+#include "Utf8Sequence.h"
 #include "Utf8Text.h"
 
 #include <QApplication>
@@ -46,13 +47,13 @@ bool isTypedText(const QString &text)
 // Where Backspace cuts into the cluster [clusterStart, end): its last code point only, as Qt's
 // text edits do, so that a combining accent can be typed again without retyping its letter.
 // A line end, a control character or a stray byte goes whole.
-qsizetype lastCodePointStart(const QByteArray &text, qsizetype clusterStart, qsizetype end)
+qsizetype lastCodePointStart(const TextDocument &document, qsizetype clusterStart, qsizetype end)
 {
-    if (end - clusterStart < 2
-        || TextCells::next(text.constData() + clusterStart, end - clusterStart).kind
-            != TextCells::Kind::Other)
+    const QByteArrayView cluster = document.span(clusterStart, end);
+    if (cluster.size() < 2
+        || TextCells::next(cluster.data(), cluster.size()).kind != TextCells::Kind::Other)
         return clusterStart;
-    return qMax(clusterStart, TextNavigation::sequenceStart(text, end - 1));
+    return clusterStart + Utf8Sequence::start(cluster.data(), cluster.size(), cluster.size() - 1);
 }
 
 } // namespace
@@ -71,10 +72,9 @@ qsizetype TextArea::anchorPosition() const
 
 void TextArea::setSelection(qsizetype anchor, qsizetype caret)
 {
-    const QByteArray &text = mDocument->bytes();
     mRectangular = false;
-    applySelection(TextNavigation::sequenceStart(text, anchor),
-                   TextNavigation::sequenceStart(text, caret), false);
+    applySelection(mDocument->near(&TextNavigation::sequenceStart, anchor),
+                   mDocument->near(&TextNavigation::sequenceStart, caret), false);
     ensureCaretVisible();
 }
 
@@ -92,9 +92,11 @@ bool TextArea::hasRectangularSelection() const
 
 void TextArea::applySelection(qsizetype anchor, qsizetype caret, bool keepColumn)
 {
-    const QByteArray &text = mDocument->bytes();
-    anchor = TextNavigation::outsideLineBreak(text, std::clamp<qsizetype>(anchor, 0, text.size()));
-    caret = TextNavigation::outsideLineBreak(text, std::clamp<qsizetype>(caret, 0, text.size()));
+    const qsizetype size = mDocument->size();
+    anchor = mDocument->near(&TextNavigation::outsideLineBreak,
+                             std::clamp<qsizetype>(anchor, 0, size));
+    caret
+        = mDocument->near(&TextNavigation::outsideLineBreak, std::clamp<qsizetype>(caret, 0, size));
     const bool caretMoved = caret != mCaret;
     const bool selectionChanged
         = (anchor != mAnchor || caret != mCaret) && (anchor != caret || mAnchor != mCaret);
@@ -158,7 +160,7 @@ qsizetype TextArea::rowEnd(qsizetype position)
     // As in Qt's text edits, End stops before the row's last character instead (the blank the
     // row breaks after, where rows break between words), so the caret stays on the row.
     if (end < mDocument->lines().lineEnd(place.line) && end > mLayout.rowStartPosition(row))
-        return TextNavigation::previousCluster(mDocument->bytes(), end);
+        return mDocument->near(&TextNavigation::previousCluster, end);
     return end;
 }
 
@@ -194,8 +196,8 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         const qsizetype paragraphStep = mLayout.horizontalStep(mCaret, right);
         if (paragraphStep >= 0)
             return paragraphStep;
-        return right ? TextNavigation::nextCluster(mDocument->bytes(), mCaret)
-                     : TextNavigation::previousCluster(mDocument->bytes(), mCaret);
+        return right ? mDocument->near(&TextNavigation::nextCluster, mCaret)
+                     : mDocument->near(&TextNavigation::previousCluster, mCaret);
     };
     // Left or Right on a selection: to its start or its end, in the order of the text (Right
     // to its end, backwards where the text runs right to left), as in Qt's text edits.
@@ -207,8 +209,8 @@ void TextArea::keyPressEvent(QKeyEvent *event)
     // as Left and Right go.
     const auto wordStep = [this](bool right) {
         return right != mLayout.rightToLeft(mCaret)
-            ? TextNavigation::nextWord(mDocument->bytes(), mCaret)
-            : TextNavigation::previousWord(mDocument->bytes(), mCaret);
+            ? mDocument->near(&TextNavigation::nextWord, mCaret)
+            : mDocument->near(&TextNavigation::previousWord, mCaret);
     };
     // Up, Down and the page keys, as in Qt's text edits: with no row that way nothing changes
     // (a selection stays), but Shift+Up on the first row selects to the text's start and
@@ -245,9 +247,9 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         const qsizetype anchor = mRectangular ? mAnchor : mCaret;
         qsizetype to = mCaret;
         if (event->key() == Qt::Key_Left)
-            to = TextNavigation::previousCluster(mDocument->bytes(), mCaret);
+            to = mDocument->near(&TextNavigation::previousCluster, mCaret);
         else if (event->key() == Qt::Key_Right)
-            to = qMin(TextNavigation::nextCluster(mDocument->bytes(), mCaret), lineEndOf(mCaret));
+            to = qMin(mDocument->near(&TextNavigation::nextCluster, mCaret), lineEndOf(mCaret));
         else
             to = verticalMove(mCaret, event->key() == Qt::Key_Up ? -1 : 1);
         if (to < 0)
@@ -309,10 +311,10 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         moveCaret(mDocument->size(), key(QKeySequence::SelectEndOfDocument));
     } else if (key(QKeySequence::DeleteStartOfWord)) {
         // A word deleted is an undo step of its own, as in Qt's text edits.
-        deleteSelectionOr(TextNavigation::previousWord(mDocument->bytes(), mCaret), mCaret,
+        deleteSelectionOr(mDocument->near(&TextNavigation::previousWord, mCaret), mCaret,
                           Kind::Other);
     } else if (key(QKeySequence::DeleteEndOfWord)) {
-        deleteSelectionOr(mCaret, TextNavigation::nextWord(mDocument->bytes(), mCaret),
+        deleteSelectionOr(mCaret, mDocument->near(&TextNavigation::nextWord, mCaret),
                           Kind::Other);
     } else if (key(QKeySequence::DeleteEndOfLine)
                || combination == QKeyCombination(Qt::CTRL, Qt::Key_K)) {
@@ -330,11 +332,11 @@ void TextArea::keyPressEvent(QKeyEvent *event)
     } else if (event->key() == Qt::Key_Backspace
                && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
         deleteSelectionOr(
-            lastCodePointStart(mDocument->bytes(),
-                               TextNavigation::previousCluster(mDocument->bytes(), mCaret), mCaret),
+            lastCodePointStart(*mDocument,
+                               mDocument->near(&TextNavigation::previousCluster, mCaret), mCaret),
             mCaret);
     } else if (key(QKeySequence::Delete)) {
-        deleteSelectionOr(mCaret, TextNavigation::nextCluster(mDocument->bytes(), mCaret));
+        deleteSelectionOr(mCaret, mDocument->near(&TextNavigation::nextCluster, mCaret));
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         insertTyped(QByteArray("\n"), Kind::Typing);
     } else if (event->key() == Qt::Key_Tab
@@ -384,21 +386,20 @@ void TextArea::inputMethodEvent(QInputMethodEvent *event)
 QString TextArea::surroundingText(qsizetype &windowStart) const
 {
     // A bounded stretch of the caret's line around the caret, cut at character starts.
-    const QByteArray &text = mDocument->bytes();
     const LineIndex &lines = mDocument->lines();
     const qsizetype line = lines.lineOf(mCaret);
     qsizetype start = qMax(lines.lineStart(line), mCaret - kSurroundingBytes);
     qsizetype end = qMin(lines.lineEnd(line), mCaret + kSurroundingBytes);
-    start = TextNavigation::sequenceStart(text, start);
-    end = TextNavigation::sequenceStart(text, end);
+    start = mDocument->near(&TextNavigation::sequenceStart, start);
+    end = mDocument->near(&TextNavigation::sequenceStart, end);
     windowStart = start;
-    return Utf8Text::decode(text, start, end);
+    return Utf8Text::decode(mDocument->text(start, end));
 }
 
 QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     const auto unitsBetween = [this](qsizetype from, qsizetype to) {
-        return Utf8Text::decode(mDocument->bytes(), from, to).size();
+        return Utf8Text::decode(mDocument->text(from, to)).size();
     };
     switch (query) {
     case Qt::ImEnabled:
@@ -421,7 +422,7 @@ QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCurrentSelection: {
         const qsizetype from = qMin(mAnchor, mCaret);
         const qsizetype to = qMin(qMax(mAnchor, mCaret), from + kImSelectionBytes);
-        return Utf8Text::decode(mDocument->bytes(), from, to);
+        return Utf8Text::decode(mDocument->text(from, to));
     }
     case Qt::ImAnchorPosition: {
         qsizetype start = 0;

@@ -18,6 +18,21 @@
 
 #include <memory>
 
+namespace {
+
+// The word, run of blanks or sign at `position`, read around it rather than in the whole text.
+TextNavigation::Range wordAt(const TextDocument &document, qsizetype position)
+{
+    return { document.near([](const QByteArray &text,
+                              qsizetype at) { return TextNavigation::wordAt(text, at).start; },
+                           position),
+             document.near([](const QByteArray &text,
+                              qsizetype at) { return TextNavigation::wordAt(text, at).end; },
+                           position) };
+}
+
+} // namespace
+
 // ---- mouse ----
 
 void TextArea::mousePressEvent(QMouseEvent *event)
@@ -66,7 +81,7 @@ void TextArea::mouseDoubleClickEvent(QMouseEvent *event)
     }
     const QPoint point = event->position().toPoint();
     const qsizetype position = positionAt(point);
-    const TextNavigation::Range word = TextNavigation::wordAt(mDocument->bytes(), position);
+    const TextNavigation::Range word = wordAt(*mDocument, position);
     mUnit = Unit::Word;
     mOriginStart = word.start;
     mOriginEnd = word.end;
@@ -97,7 +112,7 @@ void TextArea::mouseMoveEvent(QMouseEvent *event)
         applySelection(mAnchor, position, false);
         break;
     case Unit::Word: {
-        const TextNavigation::Range word = TextNavigation::wordAt(mDocument->bytes(), position);
+        const TextNavigation::Range word = wordAt(*mDocument, position);
         if (position < mOriginStart)
             applySelection(mOriginEnd, word.start, false);
         else

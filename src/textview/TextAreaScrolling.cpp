@@ -292,8 +292,8 @@ QRect TextArea::characterRect(qsizetype position) const
     const qsizetype lineEnd = lines.lineEnd(place.line);
     qint64 cells = 1;
     if (position < lineEnd) {
-        const TextCells::Cluster cluster
-            = TextCells::next(mDocument->bytes().constData() + position, lineEnd - position);
+        const QByteArrayView rest = mDocument->span(position, lineEnd);
+        const TextCells::Cluster cluster = TextCells::next(rest.data(), rest.size());
         cells = cluster.kind == TextCells::Kind::Tab ? TextCells::tabCells(place.column)
                                                      : cluster.cells;
     }

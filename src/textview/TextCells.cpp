@@ -102,6 +102,26 @@ bool isC1(char32_t c)
 
 using Decoded = Utf8Sequence::CodePoint;
 
+// What simpleRun() counts for each code point below U+0800: its cells, 0 for a mark that
+// joins the character before, kNotSimple for a control character.
+constexpr quint8 kNotSimple = 0xFF;
+
+std::array<quint8, 0x800> simpleTable()
+{
+    std::array<quint8, 0x800> table {};
+    for (char32_t c = 0; c < 0x800; ++c) {
+        if (c < 0x20 || c == 0x7F || isC1(c))
+            table[c] = kNotSimple;
+        else if (properties(c) & kExtends)
+            table[c] = 0;
+        else
+            table[c] = (properties(c) & kWide) ? 2 : 1;
+    }
+    return table;
+}
+
+const std::array<quint8, 0x800> &gSimple = simpleTable();
+
 // Whether a cluster starts at bytes[at] whatever precedes it: a control character or a stray
 // byte is a cluster of its own, and any other character starts one unless it extends the one
 // before (a mark, a joiner, a variation selector), pairs with it (a regional indicator) or
@@ -193,6 +213,102 @@ TextCells::Cluster TextCells::next(const char *data, qsizetype size)
         cluster.bytes += d.length;
     }
     return cluster;
+}
+
+namespace {
+
+// Whether data[0, 16) is printable ASCII and whole two-byte characters (U+0080 to U+07FF), the
+// last one reaching into data[16] perhaps; data[17] must be readable.
+bool simpleBlock(const unsigned char *data)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data));
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 1));
+    const auto lead = [](__m128i x) {
+        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(char(0xC1))),
+                             _mm_cmplt_epi8(x, _mm_set1_epi8(char(0xE0))));
+    };
+    const auto continuation = [](__m128i x) {
+        return _mm_cmplt_epi8(x, _mm_set1_epi8(char(0xC0)));
+    };
+    const __m128i ascii = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+    const __m128i allowed = _mm_or_si128(ascii, _mm_or_si128(lead(v), continuation(v)));
+    return _mm_movemask_epi8(allowed) == 0xFFFF
+        && _mm_movemask_epi8(lead(v)) == _mm_movemask_epi8(continuation(w))
+        && (_mm_movemask_epi8(continuation(v)) & 1) == 0;
+#else
+    (void)data;
+    return false;
+#endif
+}
+
+} // namespace
+
+TextCells::Run TextCells::simpleRun(const char *data, qsizetype size, qsizetype byteLimit,
+                                    qint64 cellLimit)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const auto widthAt = [p](qsizetype at) {
+        return p[at] < 0x80 ? gSimple[p[at]]
+                            : gSimple[char32_t(p[at] & 0x1F) << 6 | (p[at + 1] & 0x3F)];
+    };
+    qsizetype i = 0;
+    qint64 cells = 0;
+    while (i < size) {
+        // Sixteen bytes at a time where they hold nothing else, far from the limits.
+        if (i > 0 && i + 18 <= size && i + 17 <= byteLimit && cells + 40 <= cellLimit
+            && simpleBlock(p + i)) {
+            unsigned sum = 0;
+            unsigned control = 0;
+            for (int k = 0; k < 16; ++k) {
+                // Without branches: a lead byte counts its character, ASCII one, a
+                // continuation byte nothing.
+                const unsigned b = p[i + k];
+                const unsigned leadWidth = gSimple[(b & 0x1F) << 6 | (p[i + k + 1] & 0x3F)];
+                const unsigned isLead = unsigned(b >= 0xC0);
+                const unsigned width = isLead * leadWidth + unsigned(b < 0x80);
+                sum += width;
+                control |= isLead & unsigned(leadWidth == kNotSimple);
+            }
+            if (control == 0) {
+                cells += sum;
+                i += (p[i + 15] >= 0xC0) ? 17 : 16;
+                continue;
+            }
+        }
+        const unsigned char b = p[i];
+        qsizetype length = 1;
+        if (b >= 0x80) {
+            if (b < 0xC2 || b >= 0xE0 || i + 1 >= size || (p[i + 1] & 0xC0) != 0x80)
+                break;
+            length = 2;
+        }
+        const quint8 width = widthAt(i);
+        if (width == kNotSimple)
+            break;
+        if (width > 0) {
+            if (i >= byteLimit || cells >= cellLimit)
+                return { i, cells };
+        } else if (i == 0) {
+            break; // a mark with no character of the run before it
+        }
+        cells += width;
+        i += length;
+    }
+    // An ASCII byte never joins the cluster before it; anything else might: the run then ends
+    // before its last cluster, its last character with cells and the marks after it.
+    if (i >= size || p[i] < 0x80)
+        return { i, cells };
+    while (i > 0) {
+        const qsizetype start = p[i - 1] < 0x80 ? i - 1 : i - 2;
+        const quint8 width = widthAt(start);
+        cells -= width;
+        i = start;
+        if (width > 0)
+            break;
+    }
+    return { i, cells };
 }
 
 qsizetype TextCells::previousLength(const char *data, qsizetype size)

@@ -38,6 +38,20 @@ public:
     // arithmetic alone. Vectorised.
     static qsizetype printableAsciiRun(const char *data, qsizetype size);
 
+    // A run of characters placed one after the other without measuring clusters: printable
+    // ASCII and the two-byte characters (U+00A0 to U+07FF: Latin, Greek, Cyrillic, Hebrew,
+    // Arabic, ...), each a cluster of one cell or a mark of none that joins the one before.
+    struct Run
+    {
+        qsizetype bytes = 0;
+        qint64 cells = 0;
+    };
+    // The run at data[0, size), `size` reaching to the line's end, that ends at a cluster
+    // boundary: before the first cluster that starts at or past byte `byteLimit` or cell
+    // `cellLimit`, or before the last cluster when what follows the run might join it. Empty
+    // when data[0] starts no such run.
+    static Run simpleRun(const char *data, qsizetype size, qsizetype byteLimit, qint64 cellLimit);
+
     // The cells a tab takes at `column`.
     static int tabCells(qint64 column) { return int(kTabStop - column % kTabStop); }
 

@@ -1,9 +1,6 @@
 #include "TextDocument.h"
 
-#include "core/LargeAllocation.h"
-
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -20,11 +17,12 @@ EditHistory::Join joinOf(TextDocument::EditKind kind)
     return EditHistory::Join::Never;
 }
 
-void copyBytes(char *to, const char *from, qsizetype count)
-{
-    if (count > 0)
-        std::memcpy(to, from, std::size_t(count));
-}
+// How far near() first reads around a position, and how far inside what it read an answer
+// must lie to be the one the whole text gives: no step looks further than that from its answer
+// (a step back over clusters looks back at most 4 KiB) without its answer reaching the edge of
+// what it was given.
+constexpr qsizetype NearReach = qsizetype(16) << 10;
+constexpr qsizetype NearMargin = qsizetype(8) << 10;
 
 } // namespace
 
@@ -37,7 +35,44 @@ TextDocument::TextDocument(QObject *parent)
 
 const QByteArray &TextDocument::bytes() const
 {
-    return mText;
+    return mText.whole();
+}
+
+QByteArrayView TextDocument::span(qsizetype from, qsizetype to) const
+{
+    return mText.span(from, to);
+}
+
+QByteArrayView TextDocument::piece(qsizetype position) const
+{
+    return mText.runAt(std::clamp<qsizetype>(position, 0, mText.size()));
+}
+
+char TextDocument::at(qsizetype position) const
+{
+    return mText.at(position);
+}
+
+QByteArray TextDocument::text(qsizetype from, qsizetype to) const
+{
+    return mText.copy(from, to);
+}
+
+qsizetype TextDocument::near(qsizetype (*step)(const QByteArray &, qsizetype),
+                             qsizetype position) const
+{
+    const qsizetype size = mText.size();
+    for (qsizetype reach = NearReach;; reach *= 16) {
+        const qsizetype from = std::max<qsizetype>(0, position - reach);
+        const qsizetype to = std::min(size, position + reach);
+        const QByteArrayView part = mText.span(from, to);
+        const qsizetype at
+            = from + step(QByteArray::fromRawData(part.data(), part.size()), position - from);
+        const bool startKnown = from == 0 || at - from >= NearMargin;
+        const bool endKnown = to == size || to - at >= NearMargin;
+        if (startKnown && endKnown)
+            return at;
+    }
 }
 
 qsizetype TextDocument::size() const
@@ -74,11 +109,11 @@ void TextDocument::replace(qsizetype position, qsizetype removed, QByteArrayView
     QByteArray added = text.toByteArray();
     if (removed == mText.size()) {
         // The whole text goes: the history keeps the old array itself, not a copy of it.
-        QByteArray old = mText;
+        QByteArray old = mText.whole();
         replaceAll(added);
         mHistory.record(0, std::move(old), std::move(added), joinOf(kind), mText.size());
     } else {
-        QByteArray old = mText.sliced(position, removed);
+        QByteArray old = mText.copy(position, position + removed);
         edit(position, removed, added);
         mHistory.record(position, std::move(old), std::move(added), joinOf(kind), mText.size());
     }
@@ -144,52 +179,10 @@ qsizetype TextDocument::utf16Size() const
 
 void TextDocument::edit(qsizetype position, qsizetype removed, QByteArrayView text)
 {
-    const qsizetype oldSize = mText.size();
     const qsizetype added = text.size();
-    const qsizetype newSize = oldSize - removed + added;
-    const qsizetype tail = oldSize - position - removed;
     emit aboutToChange(position, removed);
     mUtf16.aboutToEdit(position, removed);
-    // The bytes on the shorter side of the edit move: those before it when the edit is nearer
-    // the start, into the room kept before the text or out of it, so that typing near either
-    // end of a huge text moves little.
-    const qsizetype grow = added - removed;
-    const bool headMoves = position < tail;
-    if (mText.isDetached() && headMoves
-        && (grow <= 0 || mText.data_ptr().freeSpaceAtBegin() >= grow)) {
-        QByteArray::DataPointer &array = mText.data_ptr();
-        char *begin = array.data();
-        if (grow != 0)
-            std::memmove(begin - grow, begin, std::size_t(position));
-        array.setBegin(begin - grow);
-        array.size += grow;
-        copyBytes(array.data() + position, text.data(), added);
-    } else if (mText.isDetached() && !headMoves) {
-        // Only the bytes after the edit move. Growing reallocates with room to spare (and large
-        // blocks are remapped rather than copied), so typing on costs no copy.
-        if (newSize > oldSize)
-            mText.resize(newSize);
-        char *data = mText.data();
-        if (tail > 0 && grow != 0)
-            std::memmove(data + position + added, data + position + removed, std::size_t(tail));
-        copyBytes(data + position, text.data(), added);
-        if (newSize < oldSize)
-            mText.resize(newSize);
-    } else {
-        // Someone holds the old text, or there is no room before it: the new one is built once,
-        // straight from its parts, with room to type on at both ends.
-        const qsizetype room = newSize / 16 + 64;
-        QByteArray next = LargeAllocation::uninitialized(room + newSize, room + newSize + room);
-        QByteArray::DataPointer &array = next.data_ptr();
-        array.setBegin(array.data() + room);
-        array.size = newSize;
-        char *data = array.data();
-        data[newSize] = '\0';
-        copyBytes(data, mText.constData(), position);
-        copyBytes(data + position, text.data(), added);
-        copyBytes(data + position + added, mText.constData() + position + removed, tail);
-        mText = std::move(next);
-    }
+    mText.replace(position, removed, text);
     mLines.edited(position, removed, added);
     mUtf16.edited(position, removed, added);
     emit changed(position, removed, added);
@@ -198,7 +191,7 @@ void TextDocument::edit(qsizetype position, qsizetype removed, QByteArrayView te
 void TextDocument::replaceAll(QByteArray text)
 {
     const qsizetype oldSize = mText.size();
-    mText = std::move(text);
+    mText.assign(std::move(text));
     mLines.reset(&mText);
     mUtf16.reset(&mText);
     emit changed(0, oldSize, mText.size());

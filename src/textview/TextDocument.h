@@ -2,6 +2,7 @@
 
 #include "EditHistory.h"
 #include "LineIndex.h"
+#include "TextStore.h"
 #include "Utf16Index.h"
 
 #include <QByteArray>
@@ -12,9 +13,13 @@
 // history of the user's edits. Moving a document between areas moves this object, never the
 // text.
 //
-// bytes() hands out the text itself (implicitly shared, no copy); a later edit leaves a copy
-// taken before it unchanged. Text from setText() is kept byte for byte: NUL and every other
-// control character, "\r\n", a lone "\r", no final newline, even bytes that are not UTF-8.
+// The bytes keep room to type on where the text was last edited (see TextStore), so an edit in
+// the middle of a huge text moves only the bytes between it and the edit before. bytes() hands
+// out the whole text in one piece (implicitly shared, no copy), closing that room first, which
+// moves the bytes after the last edit: whatever reads on every key reads a range with span(),
+// or steps the caret with near(). A later edit leaves a copy taken before it unchanged. Text
+// from setText() is kept byte for byte: NUL and every other control character, "\r\n", a
+// lone "\r", no final newline, even bytes that are not UTF-8.
 class TextDocument : public QObject
 {
     Q_OBJECT
@@ -30,6 +35,22 @@ public:
     explicit TextDocument(QObject *parent = nullptr);
 
     const QByteArray &bytes() const;
+    // Bytes [from, to) (clamped to the text) in one piece, at a cost of at most their length.
+    // The view is valid until the next edit, bytes(), or a read (span(), near()) of a range
+    // that holds the room kept for typing: such a read moves bytes only inside that range, so
+    // the views of ranges apart from it stay valid.
+    QByteArrayView span(qsizetype from, qsizetype to) const;
+    // The bytes from `position` on that lie in one piece: up to the room kept for typing, or
+    // to the end. Never moves anything; empty at the end.
+    QByteArrayView piece(qsizetype position) const;
+    // The byte at `position` (0 <= position < size()).
+    char at(qsizetype position) const;
+    // A copy of bytes [from, to) (clamped to the text).
+    QByteArray text(qsizetype from, qsizetype to) const;
+    // Runs `step`, one of TextNavigation's functions, on the bytes around `position` rather
+    // than on the whole text: the answer is the same, but costs the same anywhere in a text of
+    // any size. Bytes around the position are widened until the answer lies well inside them.
+    qsizetype near(qsizetype (*step)(const QByteArray &, qsizetype), qsizetype position) const;
     qsizetype size() const;
     bool isEmpty() const;
 
@@ -88,7 +109,7 @@ private:
     // Emits undoStateChanged() when canUndo() or canRedo() differs from before the change.
     void notifyUndoState(bool couldUndo, bool couldRedo);
 
-    QByteArray mText;
+    TextStore mText;
     LineIndex mLines;
     Utf16Index mUtf16;
     EditHistory mHistory;

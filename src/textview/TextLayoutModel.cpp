@@ -19,11 +19,11 @@ namespace {
 constexpr size_t kKeptParagraphs = 256;
 constexpr size_t kRememberedLines = 64 * 1024;
 
-// Where the line that starts at `from` ends (its first "\n" or "\r"), or `size`. Vectorised:
-// the whole-text questions (longest line, rows of many lines) run at memory speed.
-qsizetype lineEndFrom(const char *data, qsizetype from, qsizetype size)
+// The offset in data[0, size) of the first "\n" or "\r", or `size`. Vectorised: the
+// whole-text questions (longest line, rows of many lines) run at memory speed.
+qsizetype terminatorIn(const char *data, qsizetype size)
 {
-    qsizetype i = from;
+    qsizetype i = 0;
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
@@ -42,14 +42,27 @@ qsizetype lineEndFrom(const char *data, qsizetype from, qsizetype size)
     return size;
 }
 
-// The start of the line after the one whose terminator begins at `end`.
-qsizetype afterTerminator(const char *data, qsizetype end, qsizetype size)
+// Where the line that starts at `from` ends (its first "\n" or "\r"), or the text's size:
+// read piece by piece, around the room the document keeps for typing.
+qsizetype lineEndFrom(const TextDocument &document, qsizetype from)
 {
-    if (end >= size)
-        return size;
-    if (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n')
-        return end + 2;
-    return end + 1;
+    const qsizetype size = document.size();
+    for (;;) {
+        const QByteArrayView piece = document.piece(from);
+        const qsizetype end = terminatorIn(piece.data(), piece.size());
+        if (end < piece.size() || from + piece.size() >= size)
+            return from + end;
+        from += piece.size();
+    }
+}
+
+// The start of the line after the one whose terminator begins at `end`.
+qsizetype afterTerminator(const TextDocument &document, qsizetype end)
+{
+    const QByteArrayView terminator = document.span(end, end + 2);
+    if (terminator.isEmpty())
+        return end;
+    return end + (terminator == QByteArrayView("\r\n") ? 2 : 1);
 }
 
 } // namespace
@@ -123,8 +136,8 @@ qsizetype TextLayoutModel::horizontalStep(qsizetype position, bool right)
     if (to >= 0)
         return lineStart(line) + to;
     // On over the line's end, or over a stretch's.
-    return forward ? TextNavigation::nextCluster(mDocument->bytes(), position)
-                   : TextNavigation::previousCluster(mDocument->bytes(), position);
+    return forward ? mDocument->near(&TextNavigation::nextCluster, position)
+                   : mDocument->near(&TextNavigation::previousCluster, position);
 }
 
 void TextLayoutModel::setWrapColumns(qint64 columns)
@@ -255,16 +268,14 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
         // Text typed into a line: only the bytes around it can change its kind (a stray lead
         // byte before it may now start a sequence, or a sequence be cut in two), never the
         // rest of a huge line.
-        const QByteArray &bytes = mDocument->bytes();
         const qsizetype end = position + added;
-        const bool cut = end < bytes.size() && (static_cast<uchar>(bytes[end]) & 0xC0) == 0x80;
+        const QByteArrayView after = mDocument->span(end, end + 1);
+        const bool cut = !after.isEmpty() && (static_cast<uchar>(after[0]) & 0xC0) == 0x80;
         const qsizetype from = qMax(start, position - 3);
         const qsizetype to = qMin(lines.lineEnd(first), end + 3);
         if (kind == 0 || !cut)
-            mNeedsParagraph.emplace(first,
-                                    kind == 1
-                                        || ComplexText::needsParagraph(
-                                            QByteArrayView(bytes.constData() + from, to - from)));
+            mNeedsParagraph.emplace(
+                first, kind == 1 || ComplexText::needsParagraph(mDocument->span(from, to)));
     }
     if (paragraph && isParagraph(first)) {
         paragraph->editedFrom(position - start);
@@ -296,7 +307,7 @@ QByteArrayView TextLayoutModel::lineText(qsizetype line) const
         return {};
     const LineIndex &lines = mDocument->lines();
     const qsizetype start = lines.lineStart(line);
-    return QByteArrayView(mDocument->bytes().constData() + start, lines.lineEnd(line) - start);
+    return mDocument->span(start, lines.lineEnd(line));
 }
 
 LineLayout &TextLayoutModel::layoutOf(qsizetype line)
@@ -480,14 +491,12 @@ qint64 TextLayoutModel::estimateLines(qsizetype fromLine, qsizetype toLine) cons
             rows += rowsForLength(lines.lineEnd(line) - lines.lineStart(line));
         return rows;
     }
-    const char *data = mDocument->bytes().constData();
-    const qsizetype size = mDocument->size();
     qsizetype at = mDocument->lines().lineStart(fromLine);
     qint64 rows = 0;
     for (qsizetype line = fromLine; line < toLine; ++line) {
-        const qsizetype end = lineEndFrom(data, at, size);
+        const qsizetype end = lineEndFrom(*mDocument, at);
         rows += rowsForLength(end - at);
-        at = afterTerminator(data, end, size);
+        at = afterTerminator(*mDocument, end);
     }
     return rows;
 }
@@ -531,17 +540,15 @@ size_t TextLayoutModel::runFrom(qsizetype block) const
 
 void TextLayoutModel::scanBlocks(BlockRun &run, qsizetype upToBlock)
 {
-    const char *data = mDocument->bytes().constData();
-    const qsizetype size = mDocument->size();
     upToBlock = qMin(upToBlock, lastBlock());
     // One pass over the bytes of the blocks still missing.
     qsizetype at = run.bytes.back();
     while (run.last() < upToBlock) {
         qint64 rows = run.rows.back();
         for (qsizetype i = 0; i < kBlockLines; ++i) {
-            const qsizetype end = lineEndFrom(data, at, size);
+            const qsizetype end = lineEndFrom(*mDocument, at);
             rows += wrapping() ? rowsForLength(end - at) : 1;
-            at = afterTerminator(data, end, size);
+            at = afterTerminator(*mDocument, end);
         }
         run.rows.push_back(rows);
         run.bytes.push_back(at);
@@ -781,11 +788,9 @@ TextLayoutModel::RowRef TextLayoutModel::rowAtEstimate(qint64 value)
         line = qMax<qsizetype>(0, (line - 1) / kBlockLines * kBlockLines);
         before = estimatedRowsBefore(line);
     }
-    const char *data = mDocument->bytes().constData();
-    const qsizetype size = mDocument->size();
     qsizetype at = lineStart(line);
     while (line + 1 < count) {
-        const qsizetype end = lineEndFrom(data, at, size);
+        const qsizetype end = lineEndFrom(*mDocument, at);
         // The few lines walked here are laid out (and their rows kept for the estimate); a long
         // one counts as far as it is known, and a paragraph by its bytes, as its rows do.
         const qint64 rows = end - at >= kLongLine
@@ -795,7 +800,7 @@ TextLayoutModel::RowRef TextLayoutModel::rowAtEstimate(qint64 value)
             break;
         before += rows;
         ++line;
-        at = afterTerminator(data, end, size);
+        at = afterTerminator(*mDocument, end);
         // The lines walked into stay in a run, where their counts are the estimate's.
         if (line % kBlockLines == 0)
             reachBlock(line / kBlockLines);
@@ -854,13 +859,12 @@ void TextLayoutModel::countLineLengths()
     if (mLengths.known())
         return;
     mLengths.start();
-    const char *data = mDocument->bytes().constData();
     const qsizetype size = mDocument->size();
     for (qsizetype at = 0;;) {
-        const qsizetype end = lineEndFrom(data, at, size);
+        const qsizetype end = lineEndFrom(*mDocument, at);
         mLengths.add(end - at);
         if (end >= size)
             break;
-        at = afterTerminator(data, end, size);
+        at = afterTerminator(*mDocument, end);
     }
 }

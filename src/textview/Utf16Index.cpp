@@ -1,5 +1,6 @@
 #include "Utf16Index.h"
 
+#include "TextStore.h"
 #include "Utf8Sequence.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ constexpr qsizetype Unlimited = std::numeric_limits<qsizetype>::max();
 
 } // namespace
 
-void Utf16Index::reset(const QByteArray *text)
+void Utf16Index::reset(const TextStore *text)
 {
     mText = text;
     mCheckpoints.assign(1, Checkpoint());
@@ -34,22 +35,21 @@ void Utf16Index::aboutToEdit(qsizetype position, qsizetype removed)
     // Without checkpoints at or after the edit there is nothing to keep.
     if (mCheckpoints.back().byte < position || removed > MaxCountedEdit)
         return;
-    const auto *data = textData();
     const qsizetype size = textSize();
 
     // The nearest character starts before and after the edit that it cannot change.
     qsizetype from = position;
     while (from > 0 && position - from < 4) {
         --from;
-        if (!Utf8Sequence::isContinuation(data[from]))
+        if (!Utf8Sequence::isContinuation(byteAt(from)))
             break;
     }
-    if (from > 0 && Utf8Sequence::isContinuation(data[from]))
+    if (from > 0 && Utf8Sequence::isContinuation(byteAt(from)))
         return;
     qsizetype to = position + removed;
-    while (to < size && Utf8Sequence::isContinuation(data[to]) && to - position - removed < 4)
+    while (to < size && Utf8Sequence::isContinuation(byteAt(to)) && to - position - removed < 4)
         ++to;
-    if (to < size && Utf8Sequence::isContinuation(data[to]))
+    if (to < size && Utf8Sequence::isContinuation(byteAt(to)))
         return;
 
     mEditFrom = from;
@@ -110,9 +110,15 @@ qsizetype Utf16Index::textSize() const
     return mText ? mText->size() : 0;
 }
 
-const uchar *Utf16Index::textData() const
+uchar Utf16Index::byteAt(qsizetype position) const
 {
-    return reinterpret_cast<const uchar *>(mText ? mText->constData() : "");
+    return static_cast<uchar>(mText->at(position));
+}
+
+int Utf16Index::sequenceLength(qsizetype position) const
+{
+    const QByteArrayView bytes = mText->span(position, position + 4);
+    return Utf8Sequence::length(reinterpret_cast<const uchar *>(bytes.data()), bytes.size());
 }
 
 bool Utf16Index::addCheckpoint() const
@@ -124,10 +130,9 @@ bool Utf16Index::addCheckpoint() const
     Checkpoint next = walk(mCheckpoints.back(), target, Unlimited);
     // On to a byte that starts a character whatever precedes it: past the character that
     // straddles the target, and past stray continuation bytes.
-    const auto *data = textData();
     while (next.byte < size
-           && (next.byte < target || Utf8Sequence::isContinuation(data[next.byte]))) {
-        const int length = std::max(1, Utf8Sequence::length(data + next.byte, size - next.byte));
+           && (next.byte < target || Utf8Sequence::isContinuation(byteAt(next.byte)))) {
+        const int length = std::max(1, sequenceLength(next.byte));
         next.byte += length;
         next.units += length == 4 ? 2 : 1;
     }
@@ -148,15 +153,32 @@ Utf16Index::Checkpoint Utf16Index::checkpointBefore(qsizetype byte) const
 
 Utf16Index::Checkpoint Utf16Index::walk(Checkpoint from, qsizetype byte, qsizetype units) const
 {
-    const qsizetype size = textSize();
-    const auto *data = textData();
-    byte = std::min(byte, size);
-    qsizetype i = from.byte;
+    byte = std::min(byte, textSize());
+    // A stretch at a time, so that a walk reads the text in one piece only near where it goes.
+    for (;;) {
+        const Checkpoint next
+            = walkWithin(from, std::min(byte, from.byte + CheckpointInterval), units);
+        if (next.byte >= byte || next.units >= units || next.byte == from.byte)
+            return next;
+        from = next;
+    }
+}
+
+Utf16Index::Checkpoint Utf16Index::walkWithin(Checkpoint from, qsizetype byte,
+                                              qsizetype units) const
+{
+    // The bytes up to `byte` and the rest of a sequence that starts before it; offsets below
+    // count from `from`.
+    const QByteArrayView bytes = mText->span(from.byte, byte + 3);
+    const auto *data = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype size = bytes.size();
+    const qsizetype end = byte - from.byte;
+    qsizetype i = 0;
     qsizetype u = from.units;
-    while (i < byte && u < units) {
+    while (i < end && u < units) {
 #ifdef __SSE2__
         // ASCII is one unit a byte: take the ASCII bytes of 16 at once.
-        if (byte - i >= 16 && units - u >= 16) {
+        if (end - i >= 16 && units - u >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
             const auto nonAscii = unsigned(_mm_movemask_epi8(v));
             const int ascii = nonAscii == 0 ? 16 : std::countr_zero(nonAscii);
@@ -178,10 +200,10 @@ Utf16Index::Checkpoint Utf16Index::walk(Checkpoint from, qsizetype byte, qsizety
             continue;
         }
         const int width = length == 4 ? 2 : 1;
-        if (i + length > byte || u + width > units)
+        if (i + length > end || u + width > units)
             break;
         i += length;
         u += width;
     }
-    return { i, u };
+    return { from.byte + i, u };
 }

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QByteArray>
+#include <QtGlobal>
 
 #include <vector>
+
+class TextStore;
 
 // Converts between byte offsets into a UTF-8 text and offsets in UTF-16 code units, the unit
 // QString and Qt's accessibility count in. A character of four bytes counts two units; each
@@ -17,7 +19,7 @@
 class Utf16Index
 {
 public:
-    void reset(const QByteArray *text);
+    void reset(const TextStore *text);
 
     // Call both around every edit: before it, while the text still holds the removed bytes,
     // and after it.
@@ -38,7 +40,10 @@ private:
     };
 
     qsizetype textSize() const;
-    const uchar *textData() const;
+    // The byte at `position`, read where it lies.
+    uchar byteAt(qsizetype position) const;
+    // Length of the valid UTF-8 sequence at `position`, 0 for a byte that starts none.
+    int sequenceLength(qsizetype position) const;
     // Adds the next checkpoint; false at the end of the text.
     bool addCheckpoint() const;
     // The last checkpoint at or before `byte`, adding checkpoints up to it as needed.
@@ -46,8 +51,10 @@ private:
     // Walks from a character start toward `byte` or `units`, whichever comes first, stopping at
     // the start of the character that would pass either.
     Checkpoint walk(Checkpoint from, qsizetype byte, qsizetype units) const;
+    // The same, reading no further than about `byte` (one piece of the text at a time).
+    Checkpoint walkWithin(Checkpoint from, qsizetype byte, qsizetype units) const;
 
-    const QByteArray *mText = nullptr;
+    const TextStore *mText = nullptr;
     mutable std::vector<Checkpoint> mCheckpoints { Checkpoint() };
 
     // What aboutToEdit() counted: the units of old bytes [mEditFrom, mEditTo), both character

@@ -1,5 +1,6 @@
 #include "LineReference.h"
 #include "textview/LineIndex.h"
+#include "textview/TextStore.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -84,7 +85,9 @@ void TestLineIndex::linesOfText()
     QFETCH(Offsets, ends);
 
     LineIndex index;
-    index.reset(&text);
+    TextStore store;
+    store.assign(text);
+    index.reset(&store);
     QCOMPARE(index.lineCount(), starts.size());
     QVERIFY(index.complete());
     for (qsizetype line = 0; line < starts.size(); ++line) {
@@ -128,7 +131,9 @@ void TestLineIndex::terminatorAtEveryBlockOffset()
     QByteArray text(130, 'x');
     text.replace(offset, terminator.size(), terminator);
     LineIndex index;
-    index.reset(&text);
+    TextStore store;
+    store.assign(text);
+    index.reset(&store);
     QCOMPARE(index.lineCount(), 2);
     QCOMPARE(index.lineEnd(0), offset);
     QCOMPARE(index.lineStart(1), offset + terminator.size());
@@ -156,7 +161,9 @@ void TestLineIndex::matchesReference()
 {
     QFETCH(QByteArray, text);
     LineIndex index;
-    index.reset(&text);
+    TextStore store;
+    store.assign(text);
+    index.reset(&store);
     compareWithReference(index, text);
 }
 
@@ -164,7 +171,9 @@ void TestLineIndex::scansOnlyAsFarAsAsked()
 {
     QByteArray text = QByteArray("short line\n").repeated(800000);
     LineIndex index;
-    index.reset(&text);
+    TextStore store;
+    store.assign(text);
+    index.reset(&store);
     QCOMPARE(index.lineStart(5), 55);
     QCOMPARE(index.lineOf(100), 9);
     QVERIFY(!index.complete());
@@ -233,10 +242,13 @@ void TestLineIndex::editsAroundTerminators()
             QByteArray edited = padded ? around + text + around : text;
             const qsizetype at = position + (padded ? around.size() : 0);
             LineIndex index;
-            index.reset(&edited);
+            TextStore store;
+            store.assign(edited);
+            index.reset(&store);
             if (scannedBefore)
                 index.lineCount();
             edited.replace(at, removed, inserted);
+            store.replace(at, removed, inserted);
             index.edited(at, removed, inserted.size());
             compareWithReference(index, edited);
             if (QTest::currentTestFailed()) {
@@ -254,7 +266,9 @@ void TestLineIndex::randomEditsMatchReference()
     QRandomGenerator random(42);
     QByteArray text = manyLines(1200, 4);
     LineIndex index;
-    index.reset(&text);
+    TextStore store;
+    store.assign(text);
+    index.reset(&store);
     const QByteArray pieces[] = { "\n", "\r", "\r\n", "x", "yz", "\r\n\r" };
     for (int round = 0; round < 150; ++round) {
         const qsizetype position = random.bounded(text.size() + 1);
@@ -266,6 +280,7 @@ void TestLineIndex::randomEditsMatchReference()
         if (round % 3 == 1)
             index.lineOf(random.bounded(text.size() + 1));
         text.replace(position, removed, inserted);
+        store.replace(position, removed, inserted);
         index.edited(position, removed, inserted.size());
 
         const QList<qsizetype> starts = referenceLineStarts(text);
@@ -296,7 +311,9 @@ void TestLineIndex::questionsOutOfRange()
     // Lines and positions past either end are kept to the text.
     QByteArray text("a\nb");
     LineIndex index;
-    index.reset(&text);
+    TextStore store;
+    store.assign(text);
+    index.reset(&store);
     QCOMPARE(index.lineStart(-1), 0);
     QCOMPARE(index.lineStart(7), 2);
     QCOMPARE(index.lineEnd(7), 3);

@@ -459,7 +459,34 @@ void TestLineLayout::longMixedLineAgreesWithReference_data()
         words += pieces[random.bounded(9)];
     while (hex.size() < 200 * 1024)
         hex += QByteArray(random.bounded(400), 'f') + (random.bounded(2) ? " " : "\t");
+    // Two-byte scripts with their marks, between the things that end a run of them or join its
+    // last character: a C1 control, a mark of three bytes, a variation selector, a joiner, a
+    // wide character, a tab, a stray byte, a lone continuation byte, a cut sequence.
+    QByteArray scripts;
+    static const char *const letters[] = { "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ",
+                                           "\xD6\xB0\xD7\x91\xD6\xB0",
+                                           "\xD9\x85\xD9\x8E\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ",
+                                           "e\xCC\x81",
+                                           "\xD0\x9F\xD1\x80\xD0\xB8 ",
+                                           "\xC2\x85",
+                                           "\xE2\x83\x90",
+                                           "\xEF\xB8\x8F",
+                                           "\xE2\x80\x8D\xD7\x90",
+                                           "\xE4\xBD\xA0",
+                                           "\t",
+                                           "\xFF",
+                                           "\x80",
+                                           "\xD7",
+                                           "latin words ",
+                                           "\xCE\xBA\xCF\x8C\xCF\x83 " };
+    while (scripts.size() < 200 * 1024) {
+        const int pick = random.bounded(16);
+        scripts += QByteArray(letters[pick])
+                       .repeated(pick < 5 || pick > 13 ? random.bounded(1, 40) : 1);
+    }
     QTest::newRow("no wrapping") << qint64(0) << mixed;
+    QTest::newRow("two-byte scripts, no wrapping") << qint64(0) << scripts;
+    QTest::newRow("two-byte scripts at 80") << qint64(80) << scripts;
     QTest::newRow("wrapped at 7") << qint64(7) << mixed;
     QTest::newRow("wrapped at 80") << qint64(80) << mixed;
     QTest::newRow("words at 7") << qint64(7) << words;

@@ -1,5 +1,6 @@
 #include "LineReference.h"
 #include "textview/TextDocument.h"
+#include "textview/TextNavigation.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -169,7 +170,10 @@ private slots:
     void replace_data();
     void replace();
     void typingOnDoesNotMoveTheText();
-    void editsNearTheStartLeaveTheRestInPlace();
+    void editsLeaveTheRestInPlace_data();
+    void editsLeaveTheRestInPlace();
+    void randomEditsMatchAPlainArray_data();
+    void randomEditsMatchAPlainArray();
     void setTextStartsAfresh();
     void signalsComeAfterTheIndexFollows();
     void undoSteps_data();
@@ -294,11 +298,21 @@ void TestTextDocument::typingOnDoesNotMoveTheText()
     }
 }
 
-void TestTextDocument::editsNearTheStartLeaveTheRestInPlace()
+void TestTextDocument::editsLeaveTheRestInPlace_data()
 {
-    // Near the start of a text, the few bytes before an edit move, not the many after it:
-    // once the first character made room, the end of the text stays where it is while
-    // characters are typed and deleted there.
+    QTest::addColumn<qsizetype>("place");
+    QTest::newRow("at the start") << qsizetype(0);
+    QTest::newRow("in the middle") << qsizetype(500000);
+    QTest::newRow("near the end") << qsizetype(999000);
+}
+
+void TestTextDocument::editsLeaveTheRestInPlace()
+{
+    // Once the first character made room (copying the text if it was held elsewhere too),
+    // neither the text well before the place typed and deleted at nor the text after it moves,
+    // wherever that place is, while nothing asks for the whole text in one piece. Reading
+    // ranges on either side of the place, or across it, moves only the bytes next to it.
+    QFETCH(qsizetype, place);
     for (const bool heldElsewhere : { false, true }) {
         TextDocument document;
         QByteArray text(1000000, 'x');
@@ -306,25 +320,186 @@ void TestTextDocument::editsNearTheStartLeaveTheRestInPlace()
         text[text.size() - 1] = 'L';
         document.setText(text);
         const QByteArray holder = heldElsewhere ? document.bytes() : QByteArray();
-        document.replace(0, 0, "a", Kind::Typing);
-        const char *last = document.bytes().constData() + document.size() - 1;
+        document.replace(place, 0, "a", Kind::Typing);
+        const qsizetype wellBefore = qMax<qsizetype>(0, place - 4096);
+        const char *before = document.span(wellBefore, wellBefore + 1).data();
+        const char *last = document.span(document.size() - 1, document.size()).data();
+        const auto inPlace = [&] {
+            return (place == 0 || document.span(wellBefore, wellBefore + 1).data() == before)
+                && document.span(document.size() - 1, document.size()).data() == last;
+        };
         for (int i = 1; i <= 1000; ++i) {
-            document.replace(i, 0, "b", Kind::Typing);
-            QCOMPARE(document.bytes().constData() + document.size() - 1, last);
+            document.replace(place + i, 0, "b", Kind::Typing);
+            QVERIFY(inPlace());
+            QCOMPARE(document.span(place + i - 1, place + i + 2).size(), 3);
         }
         for (int i = 0; i < 500; ++i) {
-            document.replace(1 + i, 1, {}, Kind::Deleting);
-            QCOMPARE(document.bytes().constData() + document.size() - 1, last);
+            document.replace(place + 1 + i, 1, {}, Kind::Deleting);
+            QVERIFY(inPlace());
         }
         QCOMPARE(document.size(), 1000501);
-        QCOMPARE(document.bytes().left(4), QByteArray("abbb"));
-        QCOMPARE(document.bytes().mid(500, 3), QByteArray("bFx"));
+        QCOMPARE(document.text(place, place + 4), QByteArray("abbb"));
+        QCOMPARE(document.text(place + 500, place + 503), QByteArray(place == 0 ? "bFx" : "bxx"));
+        QCOMPARE(document.bytes().front(), place == 0 ? 'a' : 'F');
         QCOMPARE(document.bytes().back(), 'L');
         QCOMPARE(document.bytes().constData()[document.size()], '\0');
         compareWithReference(document.lines(), document.bytes());
         if (heldElsewhere)
             QCOMPARE(holder, text);
     }
+}
+
+void TestTextDocument::randomEditsMatchAPlainArray_data()
+{
+    QTest::addColumn<qsizetype>("pieces");
+    QTest::addColumn<int>("rounds");
+    QTest::addColumn<int>("fullCheckEvery");
+    QTest::newRow("empty") << qsizetype(0) << 300 << 1;
+    QTest::newRow("100 KB") << qsizetype(4500) << 400 << 1;
+    QTest::newRow("16 MB") << qsizetype(760000) << 60 << 10;
+}
+
+void TestTextDocument::randomEditsMatchAPlainArray()
+{
+    // A document edited at random, against a plain array edited alike. Edits go where the room
+    // kept for typing has its edges (the last edit's end and start, a byte to either side), far
+    // from it, and at both ends of the text; removals reach across the last edit, and some
+    // insertions are larger than all the room kept. After every edit the readers are compared
+    // with the room left where the edit put it: pieces, ranges, copies, bytes, the line index,
+    // UTF-16 offsets and the caret's steps; now and then the whole text (which closes the
+    // room), and undo and redo.
+    QFETCH(qsizetype, pieces);
+    QFETCH(int, rounds);
+    QFETCH(int, fullCheckEvery);
+    QRandomGenerator random(quint32(pieces) + 11);
+    QByteArray model = mixedText(pieces, 17);
+    TextDocument document;
+    document.setText(model);
+    const QByteArray inserts[]
+        = { "x",    "\n",       "\r",   "\r\n", "\xC3\xA9", "\xE2\x82\xAC",
+            "\x80", "\xCC\x81", "\xC3", " ",    "word",     "\xF0\x9F\x98\x80" };
+    qsizetype lastStart = 0;
+    qsizetype lastEnd = 0;
+    const auto fail = [&](int round, qsizetype position) {
+        qWarning("round %d, edit at %lld of %lld bytes", round, qlonglong(position),
+                 qlonglong(model.size()));
+    };
+    for (int round = 0; round < rounds; ++round) {
+        const qsizetype size = model.size();
+        qsizetype position = 0;
+        switch (random.bounded(8)) {
+        case 0:
+            position = lastEnd;
+            break;
+        case 1:
+            position = lastEnd - 1;
+            break;
+        case 2:
+            position = lastEnd + 1;
+            break;
+        case 3:
+            position = lastStart;
+            break;
+        case 4:
+            position = 0;
+            break;
+        case 5:
+            position = size;
+            break;
+        default:
+            position = random.bounded(size + 1);
+        }
+        position = std::clamp<qsizetype>(position, 0, size);
+        qsizetype removed = 0;
+        switch (random.bounded(4)) {
+        case 0:
+            removed = random.bounded(std::min<qsizetype>(4, size - position) + 1);
+            break;
+        case 1: // across the last edit's end, where the room is
+            removed = std::max<qsizetype>(0, lastEnd + random.bounded(3) - position);
+            break;
+        case 2:
+            removed = random.bounded(std::min<qsizetype>(size / 8 + 1, size - position) + 1);
+            break;
+        }
+        removed = std::min(removed, size - position);
+        QByteArray inserted;
+        if (round % 25 == 24)
+            inserted = mixedText(size / 300 + 8000, quint32(round)); // more than the room kept
+        else
+            for (int i = random.bounded(4); i > 0; --i)
+                inserted += inserts[random.bounded(12)];
+        const QByteArray before = model;
+        document.replace(position, removed, inserted, Kind::Other);
+        model.replace(position, removed, inserted);
+        lastStart = position;
+        lastEnd = position + inserted.size();
+
+        QCOMPARE(document.size(), model.size());
+        // The pieces, read where they lie, are the text.
+        qsizetype at = 0;
+        while (at < model.size()) {
+            const QByteArrayView piece = document.piece(at);
+            QVERIFY(!piece.isEmpty());
+            QVERIFY(piece == QByteArrayView(model).sliced(at, piece.size()));
+            at += piece.size();
+        }
+        QVERIFY(document.piece(model.size()).isEmpty());
+        // Copies and ranges around and across the edit, and anywhere.
+        const qsizetype a = random.bounded(model.size() + 1);
+        const qsizetype b = std::min(model.size(), a + random.bounded(300));
+        const std::pair<qsizetype, qsizetype> ranges[]
+            = { { position - 3, lastEnd + 3 }, { lastEnd - 1, lastEnd + 1 }, { a, b } };
+        for (const auto &[from, to] : ranges) {
+            const qsizetype f = std::clamp<qsizetype>(from, 0, model.size());
+            const qsizetype t = std::clamp<qsizetype>(to, f, model.size());
+            QCOMPARE(document.text(from, to), model.mid(f, t - f));
+            QVERIFY(document.span(from, to) == QByteArrayView(model).sliced(f, t - f));
+        }
+        if (!model.isEmpty()) {
+            const qsizetype one = random.bounded(model.size());
+            QCOMPARE(document.at(one), model.at(one));
+        }
+        // The caret's steps read around it as over the whole text.
+        for (const qsizetype p : { position, lastEnd, a }) {
+            QCOMPARE(document.near(&TextNavigation::nextCluster, p),
+                     TextNavigation::nextCluster(model, p));
+            QCOMPARE(document.near(&TextNavigation::previousCluster, p),
+                     TextNavigation::previousCluster(model, p));
+            QCOMPARE(document.near(&TextNavigation::nextWord, p),
+                     TextNavigation::nextWord(model, p));
+            QCOMPARE(document.near(&TextNavigation::previousWord, p),
+                     TextNavigation::previousWord(model, p));
+            QCOMPARE(document.near(&TextNavigation::outsideLineBreak, p),
+                     TextNavigation::outsideLineBreak(model, p));
+        }
+        if (round % fullCheckEvery == 0) {
+            compareWithReference(document.lines(), model);
+            // UTF-16 offsets at character starts, counted through the room.
+            for (const qsizetype p : { lastStart, lastEnd, a }) {
+                const qsizetype start = TextNavigation::sequenceStart(model, p);
+                QCOMPARE(document.utf16Offset(start), decoded(model.first(start)).size());
+            }
+            QCOMPARE(document.utf16Size(), decoded(model).size());
+        } else {
+            QCOMPARE(document.lines().lineOf(lastEnd),
+                     qsizetype(referenceLineStarts(model.first(lastEnd)).size() - 1));
+        }
+        if (QTest::currentTestFailed())
+            return fail(round, position);
+        if (round % 7 == 3)
+            QCOMPARE(document.bytes(), model);
+        if (round % 13 == 5 && (removed > 0 || !inserted.isEmpty())) {
+            document.undo();
+            QVERIFY(document.text(0, document.size()) == before);
+            document.redo();
+            QVERIFY(document.text(0, document.size()) == model);
+        }
+        if (QTest::currentTestFailed())
+            return fail(round, position);
+    }
+    QCOMPARE(document.bytes(), model);
+    compareWithReference(document.lines(), model);
 }
 
 void TestTextDocument::setTextStartsAfresh()

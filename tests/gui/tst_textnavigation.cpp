@@ -1,4 +1,5 @@
 #include "textview/TextNavigation.h"
+#include "textview/TextStore.h"
 #include "textview/Utf16Index.h"
 
 #include <QRandomGenerator>
@@ -260,8 +261,10 @@ void TestTextNavigation::sequenceStartsAreTheUtf16IndexCharacters()
         const int length = random.bounded(1, 12);
         for (int i = 0; i < length; ++i)
             text += alphabet[random.bounded(int(sizeof(alphabet)))];
+        TextStore store;
+        store.assign(text);
         Utf16Index index;
-        index.reset(&text);
+        index.reset(&store);
         for (qsizetype position = 0; position <= text.size(); ++position) {
             QVERIFY2(TextNavigation::sequenceStart(text, position)
                          == index.byteOffset(index.utf16Offset(position)),
