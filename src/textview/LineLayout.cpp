@@ -111,8 +111,20 @@ qsizetype LineLayout::rowEnd(QByteArrayView line, qsizetype start) const
             ++at;
             continue;
         }
-        const qint64 need = cluster.kind == TextCells::Kind::Tab ? 1 : cluster.cells;
-        if (column > 0 && column + need > mWidth) {
+        if (cluster.kind == TextCells::Kind::Tab) {
+            // A tab is a blank, as in Qt's layout: after blanks that passed the edge it starts
+            // the next row; one that reaches past the edge hangs there and ends its row (a row
+            // that it starts goes on to the next opportunity).
+            if (column > mWidth && at > start)
+                return at;
+            const qint64 cells = TextCells::tabCells(column);
+            at += cluster.bytes;
+            if (column + cells > mWidth && at - cluster.bytes > start)
+                return at < size ? at : size;
+            column += cells;
+            continue;
+        }
+        if (column > 0 && column + cluster.cells > mWidth) {
             overflow = at;
             break;
         }

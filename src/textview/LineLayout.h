@@ -9,7 +9,8 @@
 // Where the clusters of one line go on the view's grid of cells, with or without wrapping at a
 // width in cells. A wrapped row ends at the last line-break opportunity before the first
 // cluster that does not fit (LineBreaks), or at that cluster when the row holds none; spaces at
-// a row's end hang past the edge; tab stops count from the start of each row. A run of
+// a row's end hang past the edge, and so does a tab, which then ends its row (as in Qt's
+// layout); tab stops count from the start of each row. A run of
 // printable ASCII is placed by arithmetic, and rows in a run of letters and digits (Base64,
 // hex) are cut by division. For a long line, states are kept lazily at every few KiB (row starts
 // when wrapping), so that a question about any part of it scans from the nearest one instead of

@@ -184,7 +184,9 @@ ParagraphLayout::Stretch &ParagraphLayout::stretch(QByteArrayView line, qint64 i
     s.layout.setTextOption(option);
     s.layout.setText(text);
     s.layout.setCacheEnabled(true);
-    const double width = mWrapColumns > 0 ? double(mWrapColumns) * mMetrics.advance : kUnbounded;
+    const double width = mWrapColumns <= 0 ? kUnbounded
+        : mMetrics.wrapWidth > 0           ? mMetrics.wrapWidth
+                                           : double(mWrapColumns) * mMetrics.advance;
     s.layout.beginLayout();
     for (int row = 0;; ++row) {
         QTextLine textLine = s.layout.createLine();

@@ -36,6 +36,9 @@ public:
         double advance = 8; // pixels per cell of the grid
         int rowHeight = 16;
         double baseline = 12; // from a row's top
+        // Pixels a wrapped row may fill: the whole width shown, not only its whole cells, as
+        // Qt's text edit gives its paragraphs (0: the wrap columns' cells).
+        double wrapWidth = 0;
     };
     struct Place
     {

@@ -190,6 +190,7 @@ private:
     int visibleRowCount() const;
     qint64 visibleColumnCount() const;
     qint64 wrapColumnsForWidth() const;
+    bool wrapWidthChanged() const;
     void relayout();
     void setTop(TextLayoutModel::RowRef top);
     void clampTop();

@@ -26,11 +26,18 @@ qint64 TextArea::wrapColumnsForWidth() const
     return qMax<qint64>(2, qint64(viewport()->width() / mAdvance));
 }
 
+bool TextArea::wrapWidthChanged() const
+{
+    // Paragraphs fill the width to the pixel, so a change within a cell lays them out anew.
+    return wrapColumnsForWidth() != mLayout.wrapColumns()
+        || double(viewport()->width()) != mLayout.wrapWidth();
+}
+
 void TextArea::relayout()
 {
     // The first byte shown stays at the top when the rows are counted anew.
     const qsizetype topByte = mLayout.rowStartPosition(mTop);
-    mLayout.setWrapColumns(mWrapping ? wrapColumnsForWidth() : 0);
+    mLayout.setWrapColumns(mWrapping ? wrapColumnsForWidth() : 0, viewport()->width());
     const TextLayoutModel::Place place = mLayout.place(topByte);
     mTop = { place.line, place.row };
     if (mWrapping)
@@ -43,7 +50,7 @@ void TextArea::relayout()
 void TextArea::showEvent(QShowEvent *event)
 {
     QAbstractScrollArea::showEvent(event);
-    if (mWrapping && wrapColumnsForWidth() != mLayout.wrapColumns()) {
+    if (mWrapping && wrapWidthChanged()) {
         relayout();
     } else if (mBarsStale) {
         invalidateScreen();
@@ -55,7 +62,7 @@ void TextArea::showEvent(QShowEvent *event)
 void TextArea::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (mWrapping && wrapColumnsForWidth() != mLayout.wrapColumns())
+    if (mWrapping && wrapWidthChanged())
         relayout();
     else {
         invalidateScreen();

@@ -64,7 +64,9 @@ void TextLayoutModel::setDocument(const TextDocument *document)
 
 void TextLayoutModel::setMetrics(const ParagraphLayout::Metrics &metrics)
 {
+    const double wrapWidth = mMetrics.wrapWidth; // the area's, set with the wrap columns
     mMetrics = metrics;
+    mMetrics.wrapWidth = wrapWidth;
     mParagraphs.clear();
     // A paragraph's width in cells depends on the font.
     mColumns.clear();
@@ -127,11 +129,17 @@ qsizetype TextLayoutModel::horizontalStep(qsizetype position, bool right)
                    : TextNavigation::previousCluster(mDocument->bytes(), position);
 }
 
-void TextLayoutModel::setWrapColumns(qint64 columns)
+void TextLayoutModel::setWrapColumns(qint64 columns, double width)
 {
     columns = qMax<qint64>(0, columns);
     if (columns > 0)
         columns = qMax<qint64>(2, columns);
+    else
+        width = 0;
+    if (width != mMetrics.wrapWidth) {
+        mMetrics.wrapWidth = width;
+        mParagraphs.clear();
+    }
     if (columns == mWrapColumns)
         return;
     mWrapColumns = columns;
@@ -499,8 +507,7 @@ qint64 TextLayoutModel::correction(qsizetype fromLine, qsizetype toLine) const
     qint64 delta = 0;
     if (!wrapping())
         return 0;
-    for (auto it = mCounted.lower_bound(fromLine); it != mCounted.end() && it->first < toLine;
-         ++it)
+    for (auto it = mCounted.lower_bound(fromLine); it != mCounted.end() && it->first < toLine; ++it)
         delta += it->second;
     for (const auto &[line, layout] : mLongLines) {
         if (line < fromLine || line >= toLine)
