@@ -354,11 +354,17 @@ qint64 LineLayout::estimatedRowCount(qsizetype lineSize) const
                             + qint64(std::ceil(double(lineSize - mFrontier.byte) * rowsPerByte)));
 }
 
-void LineLayout::editedFrom(qsizetype byte)
+void LineLayout::editedFrom(QByteArrayView line, qsizetype byte)
 {
-    // A cluster may reach back before the edit (a combining mark typed after its base), and a
-    // wrapped row is cut by what follows it up to a width on.
-    const qsizetype keep = byte - 64 - (wraps() ? qsizetype(mWidth) : 0);
+    // A cluster may reach back before the edit (a combining mark typed after its base), and
+    // where a wrapped row ends is read from the clusters up to a width past it and a few more
+    // (the opportunities look ahead): a row start stays known only that many clusters before
+    // the edit, however many bytes they take. Every cluster but a tab takes a cell at least.
+    constexpr qsizetype kLookAhead = 24;
+    const qsizetype clusters = kLookAhead + (wraps() ? qsizetype(mWidth) : 0);
+    qsizetype keep = qMin(byte, line.size());
+    for (qsizetype i = 0; i < clusters && keep > 0; ++i)
+        keep -= qMax<qsizetype>(1, TextCells::previousLength(line.data(), keep));
     while (!mCheckpoints.empty() && mCheckpoints.back().byte > keep)
         mCheckpoints.pop_back();
     mFrontier = mCheckpoints.empty() ? State {} : mCheckpoints.back();

@@ -78,11 +78,11 @@ public:
     // The pieces of `row` from the cluster boundary `from` on (see drawFrom), up to the row's
     // end or up to column `untilColumn` (when wrapping, up to one cell past the edge).
     template<typename Visit>
-    void forEachPiece(QByteArrayView line, State from, qint64 row, qint64 untilColumn,
-                      Visit visit);
+    void forEachPiece(QByteArrayView line, State from, qint64 row, qint64 untilColumn, Visit visit);
 
-    // The line's bytes changed from `byte` on: what is known before it stays.
-    void editedFrom(qsizetype byte);
+    // The line's bytes changed from `byte` on (`line` is the line after the change): what is
+    // known before it stays, as far as the change cannot reach back.
+    void editedFrom(QByteArrayView line, qsizetype byte);
 
     // The state at which the cluster at `state` starts on the grid (the next row when it does
     // not fit on the current one).
@@ -95,8 +95,7 @@ private:
     // From the row start `s`, rows on while the next one starts at or before `byteLimit` and is
     // numbered at most `rowLimit`; whole rows of letters and digits by division. Keeps states
     // when `keep`.
-    State walkRows(QByteArrayView line, State s, qsizetype byteLimit, qint64 rowLimit,
-                   bool keep);
+    State walkRows(QByteArrayView line, State s, qsizetype byteLimit, qint64 rowLimit, bool keep);
     // The start of the last row that starts at or before `byteLimit` and is numbered at most
     // `rowLimit`.
     State rowAt(QByteArrayView line, qsizetype byteLimit, qint64 rowLimit);

@@ -77,9 +77,9 @@ ParagraphLayout::~ParagraphLayout() = default;
 ParagraphLayout::ParagraphLayout(ParagraphLayout &&) noexcept = default;
 ParagraphLayout &ParagraphLayout::operator=(ParagraphLayout &&) noexcept = default;
 
-void ParagraphLayout::editedFrom(qsizetype byte)
+void ParagraphLayout::editedFrom(QByteArrayView line, qsizetype byte)
 {
-    mGrid.editedFrom(byte);
+    mGrid.editedFrom(line, byte);
     mStretches.clear();
 }
 

@@ -56,7 +56,7 @@ public:
 
     // The line's bytes changed from `byte` on: its stretches are laid out again, and what the
     // grid knows before that byte stays.
-    void editedFrom(qsizetype byte);
+    void editedFrom(QByteArrayView line, qsizetype byte);
 
     // Where stretch `index` starts; the line's size when the line has no such stretch.
     static qsizetype stretchStart(QByteArrayView line, qint64 index);

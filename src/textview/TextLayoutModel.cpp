@@ -239,7 +239,7 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
     const bool keep = edited != mLongLines.end();
     if (keep) {
         kept = edited->second;
-        kept.editedFrom(position - start);
+        kept.editedFrom(lineText(first), position - start);
     }
     // Later lines may have moved to other numbers: their layouts are made again when needed.
     for (auto it = mLongLines.begin(); it != mLongLines.end();) {
@@ -275,7 +275,7 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
                                             QByteArrayView(bytes.constData() + from, to - from)));
     }
     if (paragraph && isParagraph(first)) {
-        paragraph->editedFrom(position - start);
+        paragraph->editedFrom(lineText(first), position - start);
         mParagraphs.emplace(first, std::move(*paragraph));
     }
     // The blocks up to the edited line's keep their counts; those after it are read again.

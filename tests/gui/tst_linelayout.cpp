@@ -536,7 +536,7 @@ void TestLineLayout::editKeepsWhatCameBefore()
     while ((static_cast<uchar>(line[boundary]) & 0xC0) == 0x80)
         ++boundary;
     line.insert(boundary, "\xE4\xBD\xA0\xE4\xBD\xA0\xE4\xBD\xA0");
-    layout.editedFrom(boundary);
+    layout.editedFrom(line, boundary);
     const Reference ref = reference(line, 50);
     QCOMPARE(layout.rowCount(line), qint64(ref.rowStarts.size()));
     for (size_t row = 0; row < ref.rowStarts.size(); row += 97)

@@ -43,6 +43,7 @@ private slots:
     void composedTextStaysInSight_data();
     void composedTextStaysInSight();
     void scrollBarOfALargeText();
+    void editAfterHeavyClustersKeepsNoStaleRow();
 };
 
 void TestTextAreaWrapping::rowsBreakAsInQtsTextEdit_data()
@@ -291,6 +292,58 @@ void TestTextAreaWrapping::scrollBarOfALargeText()
     bar->setValue(middle + 1);
     bar->setValue(middle);
     QCOMPARE(area->firstVisiblePosition(), shown);
+}
+
+void TestTextAreaWrapping::editAfterHeavyClustersKeepsNoStaleRow()
+{
+    // A long line with a row that ends after a blank, just past a kept state, because five
+    // letters of 40 combining marks each and a sixth do not fit after it: where the row ends
+    // is read from clusters hundreds of bytes on. Deleting the fifth lets the row take the rest:
+    // the edited area shows the row a fresh area with its text shows.
+    const auto edited = wrappingArea(QByteArray(40 * 1024, 'a'), 10);
+    const QList<qsizetype> fillerRows = areaRowStarts(*edited);
+    QVERIFY(fillerRows.size() > 2);
+    const qsizetype columns = fillerRows[1] - fillerRows[0]; // less the scroll bar's
+    QVERIFY(columns >= 7);
+    // The row starts two bytes before the state kept at 16 KiB; the next row, after its
+    // blank, past it.
+    const qsizetype row = 16 * 1024 - 2;
+    qsizetype lead = row % columns;
+    if (lead < 2)
+        lead += columns;
+    QByteArray heavy;
+    for (int letter = 0; letter < 6; ++letter) {
+        heavy += char('p' + letter);
+        for (int mark = 0; mark < 40; ++mark)
+            heavy += "\xCC\x81";
+    }
+    const QByteArray before = QByteArray(columns - 6, 'b') + ' ';
+    QByteArray text
+        = QByteArray(lead - 1, 'x') + ' ' + QByteArray(row - lead, 'a') + before + heavy + ' ';
+    while (text.size() < 40 * 1024)
+        text += "word ";
+    edited->setBytes(text);
+    const qsizetype fifth = row + before.size() + 4 * 81;
+    edited->setSelection(fifth, fifth + 81); // laid out to there
+    QCoreApplication::processEvents();
+    QTest::keyClick(edited.get(), Qt::Key_Delete);
+    text.remove(fifth, 81);
+    QCOMPARE(edited->bytes(), text);
+    const auto fresh = wrappingArea(text, 10);
+    // Where the row that holds `row` ends, as drawn.
+    const auto rowEnd = [&](TextArea &area) {
+        area.setSelection(row, row);
+        QCoreApplication::processEvents();
+        const int top = area.characterRect(row).top();
+        qsizetype end = row + 1;
+        while (end < text.size()
+               && ((static_cast<uchar>(text[end]) & 0xC0) == 0x80
+                   || area.characterRect(end).top() == top))
+            ++end;
+        return end;
+    };
+    QCOMPARE(rowEnd(*fresh), row + before.size() + 5 * 81 + 1);
+    QCOMPARE(rowEnd(*edited), rowEnd(*fresh));
 }
 
 QTEST_MAIN(TestTextAreaWrapping)
