@@ -319,9 +319,18 @@ qsizetype ParagraphLayout::step(QByteArrayView line, qsizetype byte, bool forwar
 {
     const Stretch &s = stretch(line, stretchOf(line, byte));
     const int unit = s.unitOf(byte);
-    const int to
-        = forward ? s.layout.nextCursorPosition(unit) : s.layout.previousCursorPosition(unit);
-    return to == unit ? -1 : s.byteOf(to);
+    // Qt may offer a stop between the two units of a character beyond the Basic Multilingual
+    // Plane (an emoji among Indic or Thai letters); bytes have no place there, so the step goes
+    // on to the next stop that is one.
+    for (int at = unit;;) {
+        const int to
+            = forward ? s.layout.nextCursorPosition(at) : s.layout.previousCursorPosition(at);
+        if (to == at)
+            return -1;
+        if (s.byteOf(to) != byte)
+            return s.byteOf(to);
+        at = to;
+    }
 }
 
 double ParagraphLayout::unwrappedWidth(QByteArrayView line)
