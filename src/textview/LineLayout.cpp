@@ -258,6 +258,16 @@ LineLayout::State LineLayout::locate(QByteArrayView line, qsizetype byte)
     return placed(s, TextCells::next(line.data() + s.byte, line.size() - s.byte));
 }
 
+LineLayout::State LineLayout::locateAtRowEnd(QByteArrayView line, qsizetype byte)
+{
+    const State s = locate(line, byte);
+    if (!wraps() || s.row == 0 || s.column != 0 || s.byte != byte || byte >= line.size())
+        return s;
+    State end = walkColumns(line, { rowStart(line, s.row - 1), s.row - 1, 0 }, byte);
+    end.column = qMin(end.column, mWidth);
+    return end;
+}
+
 qsizetype LineLayout::rowStart(QByteArrayView line, qint64 row)
 {
     if (row <= 0)

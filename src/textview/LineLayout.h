@@ -51,6 +51,9 @@ public:
     // cluster boundary at or before `byte`, with row and column where that cluster starts
     // (spaces that hang past a wrapped row's edge are placed at the edge).
     State locate(QByteArrayView line, qsizetype byte);
+    // The same, except that a byte at which a wrapped row starts is placed at the end of the
+    // row before (a caret moved to a row's end stands there).
+    State locateAtRowEnd(QByteArrayView line, qsizetype byte);
     // The byte at which `row` starts; the line's size when the line has fewer rows.
     qsizetype rowStart(QByteArrayView line, qint64 row);
     // The cluster boundary nearest to `column` (in cells, fractions allowed) on `row`; past the

@@ -275,6 +275,21 @@ ParagraphLayout::Place ParagraphLayout::locate(QByteArrayView line, qsizetype by
     return { index * kRowStride + textLine.lineNumber(), textLine.cursorToX(unit) };
 }
 
+ParagraphLayout::Place ParagraphLayout::locateAtRowEnd(QByteArrayView line, qsizetype byte)
+{
+    if (mWrapColumns <= 0)
+        return locate(line, byte);
+    const qint64 index = stretchOf(line, byte);
+    const Stretch &s = stretch(line, index);
+    const int unit = s.unitOf(byte);
+    const QTextLine textLine = s.layout.lineForTextPosition(unit);
+    if (!textLine.isValid() || textLine.lineNumber() == 0 || textLine.textStart() != unit
+        || s.byteOf(unit) != byte)
+        return locate(line, byte);
+    const QTextLine before = s.layout.lineAt(textLine.lineNumber() - 1);
+    return { index * kRowStride + before.lineNumber(), before.cursorToX(unit) };
+}
+
 qsizetype ParagraphLayout::rowStart(QByteArrayView line, qint64 row)
 {
     if (mWrapColumns <= 0)

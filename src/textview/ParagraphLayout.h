@@ -68,6 +68,9 @@ public:
     qint64 lastRow(QByteArrayView line);
     // The row a caret at `byte` stands on, and its x.
     Place locate(QByteArrayView line, qsizetype byte);
+    // The same, except that a byte at which a wrapped row starts is placed at the end of the
+    // row before.
+    Place locateAtRowEnd(QByteArrayView line, qsizetype byte);
     qsizetype rowStart(QByteArrayView line, qint64 row);
     qsizetype rowEnd(QByteArrayView line, qint64 row);
     // The caret position nearest to `x` on `row`.

@@ -172,7 +172,11 @@ private:
     void edit(qsizetype from, qsizetype to, QByteArrayView text, TextDocument::EditKind kind);
     void insertTyped(const QByteArray &text, TextDocument::EditKind kind);
     void deleteSelectionOr(qsizetype from, qsizetype to);
-    void moveCaret(qsizetype position, bool select, bool keepColumn = false);
+    // `atRowEnd`: a caret at a wrapped row's start stands at the end of the row before, as one
+    // moved along that row to its end does.
+    void moveCaret(qsizetype position, bool select, bool keepColumn = false, bool atRowEnd = false);
+    // Where the caret is drawn, and the row it is on.
+    TextLayoutModel::Place caretPlace() const;
     void applySelection(qsizetype anchor, qsizetype caret, bool keepColumn);
     // A selection that is no rectangle, whatever was selected before.
     void setPlainSelection(qsizetype anchor, qsizetype caret);
@@ -181,9 +185,12 @@ private:
     std::pair<qsizetype, qsizetype> rectanglePiece(qsizetype line, double left, double right) const;
     void restoreAfterHistory(const TextDocument::Range &range);
 
+    // Where Up or Down, Home and End take the caret from `position`; from the caret itself they
+    // go from the row it is drawn on. End also says whether the caret then stands at a wrapped
+    // row's end (the next row's start, drawn at the end of its own row).
     qsizetype verticalMove(qsizetype position, qint64 rows);
     qsizetype rowHome(qsizetype position);
-    qsizetype rowEnd(qsizetype position);
+    std::pair<qsizetype, bool> rowEnd(qsizetype position);
     // Offers the selection as the X11 primary selection, where the platform has one.
     void offerPrimarySelection();
 
@@ -200,6 +207,7 @@ private:
     void invalidateScreen();
     QRect caretRect() const;
     int screenRowOf(qsizetype position) const;
+    int screenRowOf(const TextLayoutModel::Place &place) const;
     QPointF gridPoint(qint64 column, int screenRow) const;
     void restartBlink();
     void stopBlink();
@@ -229,6 +237,9 @@ private:
     qsizetype mCaret = 0;
     bool mRectangular = false;
     double mPreferredColumn = -1;
+    // The caret stands at a wrapped row's start but is drawn at the end of the row before (End
+    // took it there); Home, End, Up and Down go from that row.
+    bool mCaretAtRowEnd = false;
     TextLayoutModel::RowRef mTop;
     qint64 mLeftColumn = 0;
     bool mWrapping = false;

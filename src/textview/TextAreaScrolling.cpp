@@ -153,7 +153,7 @@ void TextArea::scrollContentsBy(int dx, int dy)
 
 void TextArea::ensureCaretVisible()
 {
-    const TextLayoutModel::Place place = mLayout.place(mCaret);
+    const TextLayoutModel::Place place = caretPlace();
     const TextLayoutModel::RowRef caretRow { place.line, place.row };
     const int rows = visibleRowCount();
     if (caretRow < mTop) {
@@ -227,7 +227,11 @@ const std::vector<TextArea::ScreenRow> &TextArea::screenRows() const
 
 int TextArea::screenRowOf(qsizetype position) const
 {
-    const TextLayoutModel::Place place = mLayout.place(position);
+    return screenRowOf(mLayout.place(position));
+}
+
+int TextArea::screenRowOf(const TextLayoutModel::Place &place) const
+{
     const std::vector<ScreenRow> &rows = screenRows();
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].ref.line == place.line && rows[i].ref.row == place.row)
@@ -244,8 +248,9 @@ QPointF TextArea::gridPoint(qint64 column, int screenRow) const
 
 QRect TextArea::caretRect() const
 {
-    const int index = screenRowOf(mCaret);
-    const double x = mLayout.place(mCaret).x - (mWrapping ? 0.0 : double(mLeftColumn) * mAdvance);
+    const TextLayoutModel::Place place = caretPlace();
+    const int index = screenRowOf(place);
+    const double x = place.x - (mWrapping ? 0.0 : double(mLeftColumn) * mAdvance);
     return QRect(qRound(x), qMax(0, index) * mRowHeight, 1, mRowHeight);
 }
 

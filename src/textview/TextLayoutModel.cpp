@@ -411,7 +411,7 @@ TextLayoutModel::RowRef TextLayoutModel::lastRow()
     return { line, lastRowOf(line) };
 }
 
-TextLayoutModel::Place TextLayoutModel::place(qsizetype position)
+TextLayoutModel::Place TextLayoutModel::place(qsizetype position, bool atRowEnd)
 {
     if (!mDocument)
         return {};
@@ -420,11 +420,15 @@ TextLayoutModel::Place TextLayoutModel::place(qsizetype position)
     const qsizetype start = lineStart(line);
     const QByteArrayView text = lineText(line);
     if (ParagraphLayout *paragraph = paragraphOf(line)) {
+        const qsizetype byte = qMin(position - start, text.size());
         const ParagraphLayout::Place p
-            = paragraph->locate(text, qMin(position - start, text.size()));
+            = atRowEnd ? paragraph->locateAtRowEnd(text, byte) : paragraph->locate(text, byte);
         return { line, p.row, qint64(std::floor(p.x / mMetrics.advance)), p.x };
     }
-    const LineLayout::State s = layoutOf(line).locate(text, qMin(position - start, text.size()));
+    const qsizetype byte = qMin(position - start, text.size());
+    LineLayout &layout = layoutOf(line);
+    const LineLayout::State s
+        = atRowEnd ? layout.locateAtRowEnd(text, byte) : layout.locate(text, byte);
     return { line, s.row, s.column, double(s.column) * mMetrics.advance };
 }
 

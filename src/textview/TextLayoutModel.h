@@ -78,7 +78,9 @@ public:
     bool previousRow(RowRef &row);
     RowRef lastRow();
 
-    Place place(qsizetype position);
+    // Where `position` is drawn; at a wrapped row's start, at the end of the row before when
+    // `atRowEnd` (a caret moved along that row to its end).
+    Place place(qsizetype position, bool atRowEnd = false);
     // Document offsets where a row starts and where it ends (the next row's start, or the end
     // of its line before the terminator).
     qsizetype rowStartPosition(RowRef row);

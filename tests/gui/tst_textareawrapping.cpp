@@ -222,12 +222,14 @@ void TestTextAreaWrapping::upDownAndHomeWalkTheRows()
         QTest::keyClick(area.get(), Qt::Key_Home);
         if (position != starts[row])
             QCOMPARE(area->caretPosition(), starts[row]);
-        // End stays on the row, and Shift+End selects no further than the row's end.
+        // End stays on the row (the caret drawn on it), and Shift+End selects no further than
+        // the row's end.
         area->setSelection(position, position);
         QTest::keyClick(area.get(), Qt::Key_End, Qt::ShiftModifier);
-        QCOMPARE(shownRow(area->caretPosition()), row);
+        const QRect caret = drawnCaret(*area);
+        QCOMPARE(qsizetype(caret.top() / caret.height()), row);
         QVERIFY(area->caretPosition() >= position);
-        QVERIFY(row + 1 >= starts.size() || area->caretPosition() < starts[row + 1]);
+        QVERIFY(row + 1 >= starts.size() || area->caretPosition() <= starts[row + 1]);
     }
 }
 
