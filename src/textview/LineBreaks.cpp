@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace {
 // Line-breaking classes of the ASCII characters (controls count as combining marks, vertical
 // tab and form feed as mandatory breaks; exclamation, solidus and closing brace behave alike, as
 // do the prefix and postfix signs).
-enum Class : quint8 { AL, NU, SP, BA, HY, IS, EX, PR, CP, OP, QU, CM, BK, kClasses, SOT };
+enum Class : quint8 { AL, NU, SP, BA, HY, IS, EX, PR, CP, OP, QU, CM, BK, TB, kClasses, SOT };
 
 constexpr std::array<quint8, 128> makeClasses()
 {
@@ -24,7 +25,7 @@ constexpr std::array<quint8, 128> makeClasses()
     for (int i = 0; i < 0x20; ++i)
         c[size_t(i)] = CM;
     c[0x7F] = CM;
-    c['\t'] = BA;
+    c['\t'] = TB;
     c['\v'] = BK;
     c['\f'] = BK;
     c[' '] = SP;
@@ -49,36 +50,25 @@ constexpr std::array<quint8, 128> makeClasses()
 
 constexpr std::array<quint8, 128> kClass = makeClasses();
 
-// Whether a row may end between the last character that is not a space (row) and the
-// character at hand (column): directly after it, or after spaces that follow it. '/' is an
-// opportunity. The class before the first character of a row is taken as a letter.
-//                                  AL NU SP BA HY IS EX PR CP OP QU CM BK
-constexpr const char *kDirect[] = { ".............", // AL
-                                    ".............", // NU
-                                    "//.//.././//.", // SP (not used: spaces are counted apart)
-                                    "//....././...", // BA
-                                    "/.....././...", // HY
-                                    "./....././...", // IS
-                                    "//....././...", // EX
-                                    "......././...", // PR
-                                    "......././...", // CP
-                                    ".............", // OP
-                                    ".............", // QU
-                                    ".............", // CM (not used: a mark takes its base's class)
-                                    "/////////////" }; // BK
-constexpr const char *kAfterSpaces[] = { "//.//.././//.", // AL
-                                         "/..//.././//.", // NU
-                                         "//.//.././//.", // SP
-                                         "//.//.././//.", // BA
-                                         "/..//.././//.", // HY
-                                         "//.//.././//.", // IS
-                                         "//.//.././//.", // EX
-                                         "/..//.././//.", // PR
-                                         "//.//.././//.", // CP
-                                         ".............", // OP
-                                         "//.//../..//.", // QU
-                                         "//.//.././//.", // CM
-                                         "//.//.././//." }; // BK
+// Whether a row may end directly after the last character (row) before the character at hand
+// (column); '/' is an opportunity. After blanks a row may always end, as in Qt's layout, which
+// ends a row after any blank whatever follows it.
+//                                  AL NU SP BA HY IS EX PR CP OP QU CM BK TB
+constexpr const char *kDirect[]
+    = { "..............", // AL
+        "..............", // NU
+        "//.//.././//..", // SP (not used: blanks are counted apart)
+        "//....././....", // BA
+        "/.....././....", // HY
+        "./....././....", // IS
+        "//....././....", // EX
+        "......././....", // PR
+        "......././....", // CP
+        "..............", // OP
+        "..............", // QU
+        "..............", // CM (not used: a mark takes its base's class)
+        "//////////////", // BK
+        ".............." }; // TB (not used: a tab is a blank)
 
 constexpr bool valid(const char *const (&table)[kClasses])
 {
@@ -92,60 +82,54 @@ constexpr bool valid(const char *const (&table)[kClasses])
     }
     return true;
 }
-static_assert(valid(kDirect) && valid(kAfterSpaces));
+static_assert(valid(kDirect));
 
 // Reads ASCII text from its first character on, one character at a time. Its state is small:
-// the class of the last character that is not a space, whether spaces followed it, and whether
-// it was the text's first.
+// the class of the last character that is not a blank, and which blank followed it last.
 class AsciiReader
 {
 public:
-    static constexpr int kStates = 2 * 2 * (SOT + 1);
+    static constexpr int kStates = 3 * (SOT + 1);
 
     constexpr AsciiReader() = default;
     constexpr explicit AsciiReader(int state)
         : mLast(quint8(state % (SOT + 1)))
-        , mSpaces(state / (SOT + 1) % 2 != 0)
-        , mFirst(state / (2 * (SOT + 1)) != 0)
+        , mBlank(quint8(state / (SOT + 1)))
     {
     }
-    constexpr quint8 state() const
-    {
-        return quint8(mLast + (SOT + 1) * (mSpaces ? 1 : 0) + 2 * (SOT + 1) * (mFirst ? 1 : 0));
-    }
+    constexpr quint8 state() const { return quint8(mLast + (SOT + 1) * mBlank); }
 
     // Whether a row may end before a character of class `c`; then takes it in.
     constexpr bool breakBefore(quint8 c)
     {
-        if (c == SP) {
-            // A mandatory break comes before spaces too.
-            const bool result = mLast == BK && !mSpaces;
-            mSpaces = true;
-            return result;
-        }
-        if (mLast == SOT && !mSpaces) {
-            mLast = c == CM ? quint8(AL) : c;
-            mFirst = true;
+        if (c == SP || c == TB) {
+            // A tab is a blank that takes room, so that a row may end after it even when it
+            // starts the row; a row may not end after spaces alone, nor before a blank.
+            if (c == TB && mLast == SOT)
+                mLast = BA;
+            mBlank = c == SP ? kSpace : kTab;
             return false;
         }
-        // Spaces keep a number after a number, a sign or a hyphen together, except after the
-        // text's very first character.
-        const quint8 last = mLast == SOT || (mFirst && mSpaces && c == NU) ? quint8(AL) : mLast;
-        const bool result = (mSpaces ? kAfterSpaces : kDirect)[last][c] == '/';
-        mFirst = false;
-        // A mark takes the class of the character it follows, unless that is a space or a
-        // mandatory break.
+        if (mLast == SOT) {
+            // Nothing before the first character, or only spaces: no row may end there.
+            mLast = c == CM ? quint8(AL) : c;
+            mBlank = kNone;
+            return false;
+        }
+        const bool result = mBlank != kNone || kDirect[mLast][c] == '/';
+        // A mark takes the class of the character it follows (a tab's is BA), unless that is a
+        // space or a mandatory break.
         if (c == CM)
-            c = mSpaces || last == BK ? quint8(AL) : last;
+            c = mBlank == kTab ? quint8(BA) : mBlank == kSpace || mLast == BK ? quint8(AL) : mLast;
         mLast = c;
-        mSpaces = false;
+        mBlank = kNone;
         return result;
     }
 
 private:
+    enum : quint8 { kNone, kSpace, kTab };
     quint8 mLast = SOT;
-    bool mSpaces = false;
-    bool mFirst = false;
+    quint8 mBlank = kNone;
 };
 
 // The reader as a table, one step a character: the next state, with the top bit set where a
@@ -166,8 +150,7 @@ constexpr auto kStep = [] {
 static_assert(AsciiReader::kStates <= 0x80);
 
 // The opportunities in data[0..size), read from data[0] on; `visit` takes each offset.
-template<typename Visit>
-void readAscii(const char *data, qsizetype size, Visit visit)
+template<typename Visit> void readAscii(const char *data, qsizetype size, Visit visit)
 {
     quint8 state = AsciiReader().state();
     for (qsizetype i = 0; i < size; ++i) {
@@ -244,14 +227,21 @@ qsizetype lastAsciiBreak(const char *data, qsizetype size)
 // Through Qt: the row's text from its start to a few characters past the limit, clusters
 // decoded one by one (a byte that is not UTF-8 reads as U+FFFD), then the boundary finder's
 // last opportunity that falls on a cluster boundary.
-qsizetype lastUnicodeBreak(QByteArrayView line, qsizetype from, qsizetype limit)
+qsizetype lastUnicodeBreak(QByteArrayView line, qsizetype from, qsizetype limit,
+                           bool withContext = true)
 {
     constexpr qsizetype kLookAhead = 16;
+    // Qt reads the opportunities of a whole paragraph, and those of a number depend on the
+    // characters before it: the text is read from a little before the row.
+    constexpr qsizetype kContext = 32;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(line.data());
+    qsizetype context = withContext ? qMax<qsizetype>(0, from - kContext) : from;
+    while (context < from && (bytes[context] & 0xC0) == 0x80)
+        ++context;
     QList<std::pair<qsizetype, qsizetype>> starts; // (UTF-16 offset, byte) of each cluster
-    qsizetype at = from;
+    qsizetype at = context;
     qsizetype units = 0;
     bool valid = true;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(line.data());
     while (at < line.size() && (at <= limit || at < limit + kLookAhead)) {
         const TextCells::Cluster cluster = TextCells::next(line.data() + at, line.size() - at);
         starts.append({ units, at });
@@ -261,9 +251,17 @@ qsizetype lastUnicodeBreak(QByteArrayView line, qsizetype from, qsizetype limit)
             units += ((bytes[i] & 0xC0) != 0x80 ? 1 : 0) + (bytes[i] >= 0xF0 ? 1 : 0);
         at += cluster.bytes;
     }
+    // A byte-order mark is a character of the row like any other (Qt's plain decoding would
+    // drop one at the start).
+    const auto decode = [&](qsizetype start, qsizetype end) {
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::ConvertInitialBom
+                                   | QStringConverter::Flag::Stateless);
+        return QString(decoder(QByteArrayView(line.data() + start, end - start)));
+    };
     QString text;
     if (valid) {
-        text = QString::fromUtf8(line.data() + from, at - from);
+        text = decode(context, at);
     } else {
         // A byte that is not UTF-8 is one replacement character of its own.
         for (qsizetype i = 0; i < starts.size(); ++i) {
@@ -273,23 +271,37 @@ qsizetype lastUnicodeBreak(QByteArrayView line, qsizetype from, qsizetype limit)
             if (end - start == 1 && bytes[start] >= 0x80)
                 text += QChar(QChar::ReplacementCharacter);
             else
-                text += QString::fromUtf8(line.data() + start, end - start);
+                text += decode(start, end);
         }
     }
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
-    const auto limitAt = std::find_if(starts.begin(), starts.end(),
-                                      [&](const auto &s) { return s.second == limit; });
+    const auto byteAt = [&](qsizetype byte) {
+        return std::find_if(starts.begin(), starts.end(),
+                            [&](const auto &s) { return s.second == byte; });
+    };
+    const auto limitAt = byteAt(limit);
+    const auto fromAt = byteAt(from);
     if (limitAt == starts.end())
         return -1;
-    finder.setPosition(int(limitAt->first));
-    qsizetype position = finder.isAtBoundary() ? finder.position() : finder.toPreviousBoundary();
-    while (position > 0) {
-        const auto it = std::lower_bound(
-            starts.begin(), starts.end(), position,
-            [](const auto &s, qsizetype value) { return s.first < value; });
-        if (it != starts.end() && it->first == position)
+    if (fromAt == starts.end()) // the context's clusters do not meet the row's start
+        return context < from ? lastUnicodeBreak(line, from, limit, false) : -1;
+    // As in Qt's layout: a row ends at an opportunity of Unicode line breaking or after any
+    // blank that is not a no-break space, never before a blank, and never holds spaces alone
+    // (a tab takes room).
+    const auto blank = [&](qsizetype unit) {
+        const QChar c = text.at(unit);
+        return c == u'\t'
+            || (c.isSpace() && c.category() != QChar::Other_Control
+                && c.decompositionTag() != QChar::NoBreak);
+    };
+    qsizetype firstInk = fromAt->first;
+    while (firstInk < text.size() && blank(firstInk) && text.at(firstInk) != u'\t')
+        ++firstInk;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    for (auto it = limitAt; it != starts.begin() && it->first > firstInk; --it) {
+        const qsizetype unit = it->first;
+        finder.setPosition(int(unit));
+        if (!blank(unit) && (finder.isAtBoundary() || blank(unit - 1)))
             return it->second;
-        position = finder.toPreviousBoundary();
     }
     return -1;
 }
@@ -304,7 +316,11 @@ qsizetype LineBreaks::lastBreak(QByteArrayView line, qsizetype from, qsizetype l
     // not there either.
     constexpr qsizetype kNumberLookAhead = 4;
     const qsizetype checked = qMin(line.size(), limit + kNumberLookAhead) - from;
-    if (readByTable(line.data() + from, checked)) {
+    // A control that starts a row takes the class of the character before it: Qt reads that
+    // in context.
+    const bool leaningStart = from > 0 && static_cast<unsigned char>(line[from]) < 0x80
+        && kClass[static_cast<unsigned char>(line[from])] == CM;
+    if (!leaningStart && readByTable(line.data() + from, checked)) {
         const qsizetype found = lastAsciiBreak(line.data() + from, limit + 1 - from);
         return found < 0 ? -1 : from + found;
     }

@@ -3,12 +3,14 @@
 #include <QByteArrayView>
 #include <QList>
 
-// Where a wrapped row may end inside a line of UTF-8 text: the line-break opportunities of
-// Unicode line breaking, as QTextBoundaryFinder::Line finds them. A stretch of ASCII is read by
-// a small table of its own (the same answers, at memory speed); a stretch that holds any other
-// byte is handed to QTextBoundaryFinder. The text is always read from the row's first byte on,
-// as if it started there, so an answer depends on the row and never on how far back the line
-// was read.
+// Where a wrapped row may end inside a line of UTF-8 text, as Qt's text layout ends rows (so
+// that rows are those of Qt's plain text edit): at the line-break opportunities of Unicode line
+// breaking (QTextBoundaryFinder::Line), and after any blank whatever follows it, never before a
+// blank, and never after spaces alone. A stretch of ASCII is read by a small table of its own
+// (the same answers, at memory speed) from the row's first byte on; a stretch that holds any
+// other byte is handed to QTextBoundaryFinder with a few characters before the row, as numbers
+// are read in context. An answer depends on the line's bytes alone, never on what was asked
+// before.
 class LineBreaks
 {
 public:

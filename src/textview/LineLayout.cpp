@@ -122,8 +122,20 @@ qsizetype LineLayout::rowEnd(QByteArrayView line, qsizetype start) const
             ++at;
             continue;
         }
-        const qint64 need = cluster.kind == TextCells::Kind::Tab ? 1 : cluster.cells;
-        if (column > 0 && column + need > mWidth) {
+        if (cluster.kind == TextCells::Kind::Tab) {
+            // A tab is a blank, as in Qt's layout: after blanks that passed the edge it starts
+            // the next row; one that reaches past the edge hangs there and ends its row (a row
+            // that it starts goes on to the next opportunity).
+            if (column > mWidth && at > start)
+                return at;
+            const qint64 cells = TextCells::tabCells(column);
+            at += cluster.bytes;
+            if (column + cells > mWidth && at - cluster.bytes > start)
+                return at < size ? at : size;
+            column += cells;
+            continue;
+        }
+        if (column > 0 && column + cluster.cells > mWidth) {
             overflow = at;
             break;
         }
@@ -257,6 +269,16 @@ LineLayout::State LineLayout::locate(QByteArrayView line, qsizetype byte)
     return placed(s, TextCells::next(line.data() + s.byte, line.size() - s.byte));
 }
 
+LineLayout::State LineLayout::locateAtRowEnd(QByteArrayView line, qsizetype byte)
+{
+    const State s = locate(line, byte);
+    if (!wraps() || s.row == 0 || s.column != 0 || s.byte != byte || byte >= line.size())
+        return s;
+    State end = walkColumns(line, { rowStart(line, s.row - 1), s.row - 1, 0 }, byte);
+    end.column = qMin(end.column, mWidth);
+    return end;
+}
+
 qsizetype LineLayout::rowStart(QByteArrayView line, qint64 row)
 {
     if (row <= 0)
@@ -353,11 +375,17 @@ qint64 LineLayout::estimatedRowCount(qsizetype lineSize) const
                             + qint64(std::ceil(double(lineSize - mFrontier.byte) * rowsPerByte)));
 }
 
-void LineLayout::editedFrom(qsizetype byte)
+void LineLayout::editedFrom(QByteArrayView line, qsizetype byte)
 {
-    // A cluster may reach back before the edit (a combining mark typed after its base), and a
-    // wrapped row is cut by what follows it up to a width on.
-    const qsizetype keep = byte - 64 - (wraps() ? qsizetype(mWidth) : 0);
+    // A cluster may reach back before the edit (a combining mark typed after its base), and
+    // where a wrapped row ends is read from the clusters up to a width past it and a few more
+    // (the opportunities look ahead): a row start stays known only that many clusters before
+    // the edit, however many bytes they take. Every cluster but a tab takes a cell at least.
+    constexpr qsizetype kLookAhead = 24;
+    const qsizetype clusters = kLookAhead + (wraps() ? qsizetype(mWidth) : 0);
+    qsizetype keep = qMin(byte, line.size());
+    for (qsizetype i = 0; i < clusters && keep > 0; ++i)
+        keep -= qMax<qsizetype>(1, TextCells::previousLength(line.data(), keep));
     while (!mCheckpoints.empty() && mCheckpoints.back().byte > keep)
         mCheckpoints.pop_back();
     mFrontier = mCheckpoints.empty() ? State {} : mCheckpoints.back();

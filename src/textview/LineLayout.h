@@ -9,7 +9,8 @@
 // Where the clusters of one line go on the view's grid of cells, with or without wrapping at a
 // width in cells. A wrapped row ends at the last line-break opportunity before the first
 // cluster that does not fit (LineBreaks), or at that cluster when the row holds none; spaces at
-// a row's end hang past the edge; tab stops count from the start of each row. A run of
+// a row's end hang past the edge, and so does a tab, which then ends its row (as in Qt's
+// layout); tab stops count from the start of each row. A run of
 // printable ASCII is placed by arithmetic, and rows in a run of letters and digits (Base64,
 // hex) are cut by division. For a long line, states are kept lazily at every few KiB (row starts
 // when wrapping), so that a question about any part of it scans from the nearest one instead of
@@ -50,6 +51,9 @@ public:
     // cluster boundary at or before `byte`, with row and column where that cluster starts
     // (spaces that hang past a wrapped row's edge are placed at the edge).
     State locate(QByteArrayView line, qsizetype byte);
+    // The same, except that a byte at which a wrapped row starts is placed at the end of the
+    // row before (a caret moved to a row's end stands there).
+    State locateAtRowEnd(QByteArrayView line, qsizetype byte);
     // The byte at which `row` starts; the line's size when the line has fewer rows.
     qsizetype rowStart(QByteArrayView line, qint64 row);
     // The cluster boundary nearest to `column` (in cells, fractions allowed) on `row`; past the
@@ -77,11 +81,11 @@ public:
     // The pieces of `row` from the cluster boundary `from` on (see drawFrom), up to the row's
     // end or up to column `untilColumn` (when wrapping, up to one cell past the edge).
     template<typename Visit>
-    void forEachPiece(QByteArrayView line, State from, qint64 row, qint64 untilColumn,
-                      Visit visit);
+    void forEachPiece(QByteArrayView line, State from, qint64 row, qint64 untilColumn, Visit visit);
 
-    // The line's bytes changed from `byte` on: what is known before it stays.
-    void editedFrom(qsizetype byte);
+    // The line's bytes changed from `byte` on (`line` is the line after the change): what is
+    // known before it stays, as far as the change cannot reach back.
+    void editedFrom(QByteArrayView line, qsizetype byte);
 
     // The state at which the cluster at `state` starts on the grid (the next row when it does
     // not fit on the current one).
@@ -94,8 +98,7 @@ private:
     // From the row start `s`, rows on while the next one starts at or before `byteLimit` and is
     // numbered at most `rowLimit`; whole rows of letters and digits by division. Keeps states
     // when `keep`.
-    State walkRows(QByteArrayView line, State s, qsizetype byteLimit, qint64 rowLimit,
-                   bool keep);
+    State walkRows(QByteArrayView line, State s, qsizetype byteLimit, qint64 rowLimit, bool keep);
     // The start of the last row that starts at or before `byteLimit` and is numbered at most
     // `rowLimit`.
     State rowAt(QByteArrayView line, qsizetype byteLimit, qint64 rowLimit);

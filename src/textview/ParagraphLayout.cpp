@@ -77,9 +77,9 @@ ParagraphLayout::~ParagraphLayout() = default;
 ParagraphLayout::ParagraphLayout(ParagraphLayout &&) noexcept = default;
 ParagraphLayout &ParagraphLayout::operator=(ParagraphLayout &&) noexcept = default;
 
-void ParagraphLayout::editedFrom(qsizetype byte)
+void ParagraphLayout::editedFrom(QByteArrayView line, qsizetype byte)
 {
-    mGrid.editedFrom(byte);
+    mGrid.editedFrom(line, byte);
     mStretches.clear();
 }
 
@@ -184,7 +184,9 @@ ParagraphLayout::Stretch &ParagraphLayout::stretch(QByteArrayView line, qint64 i
     s.layout.setTextOption(option);
     s.layout.setText(text);
     s.layout.setCacheEnabled(true);
-    const double width = mWrapColumns > 0 ? double(mWrapColumns) * mMetrics.advance : kUnbounded;
+    const double width = mWrapColumns <= 0 ? kUnbounded
+        : mMetrics.wrapWidth > 0           ? mMetrics.wrapWidth
+                                           : double(mWrapColumns) * mMetrics.advance;
     s.layout.beginLayout();
     for (int row = 0;; ++row) {
         QTextLine textLine = s.layout.createLine();
@@ -273,6 +275,21 @@ ParagraphLayout::Place ParagraphLayout::locate(QByteArrayView line, qsizetype by
     return { index * kRowStride + textLine.lineNumber(), textLine.cursorToX(unit) };
 }
 
+ParagraphLayout::Place ParagraphLayout::locateAtRowEnd(QByteArrayView line, qsizetype byte)
+{
+    if (mWrapColumns <= 0)
+        return locate(line, byte);
+    const qint64 index = stretchOf(line, byte);
+    const Stretch &s = stretch(line, index);
+    const int unit = s.unitOf(byte);
+    const QTextLine textLine = s.layout.lineForTextPosition(unit);
+    if (!textLine.isValid() || textLine.lineNumber() == 0 || textLine.textStart() != unit
+        || s.byteOf(unit) != byte)
+        return locate(line, byte);
+    const QTextLine before = s.layout.lineAt(textLine.lineNumber() - 1);
+    return { index * kRowStride + before.lineNumber(), before.cursorToX(unit) };
+}
+
 qsizetype ParagraphLayout::rowStart(QByteArrayView line, qint64 row)
 {
     if (mWrapColumns <= 0)
@@ -317,9 +334,18 @@ qsizetype ParagraphLayout::step(QByteArrayView line, qsizetype byte, bool forwar
 {
     const Stretch &s = stretch(line, stretchOf(line, byte));
     const int unit = s.unitOf(byte);
-    const int to
-        = forward ? s.layout.nextCursorPosition(unit) : s.layout.previousCursorPosition(unit);
-    return to == unit ? -1 : s.byteOf(to);
+    // Qt may offer a stop between the two units of a character beyond the Basic Multilingual
+    // Plane (an emoji among Indic or Thai letters); bytes have no place there, so the step goes
+    // on to the next stop that is one.
+    for (int at = unit;;) {
+        const int to
+            = forward ? s.layout.nextCursorPosition(at) : s.layout.previousCursorPosition(at);
+        if (to == at)
+            return -1;
+        if (s.byteOf(to) != byte)
+            return s.byteOf(to);
+        at = to;
+    }
 }
 
 double ParagraphLayout::unwrappedWidth(QByteArrayView line)

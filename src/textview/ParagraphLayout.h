@@ -36,6 +36,9 @@ public:
         double advance = 8; // pixels per cell of the grid
         int rowHeight = 16;
         double baseline = 12; // from a row's top
+        // Pixels a wrapped row may fill: the whole width shown, not only its whole cells, as
+        // Qt's text edit gives its paragraphs (0: the wrap columns' cells).
+        double wrapWidth = 0;
     };
     struct Place
     {
@@ -53,7 +56,7 @@ public:
 
     // The line's bytes changed from `byte` on: its stretches are laid out again, and what the
     // grid knows before that byte stays.
-    void editedFrom(qsizetype byte);
+    void editedFrom(QByteArrayView line, qsizetype byte);
 
     // Where stretch `index` starts; the line's size when the line has no such stretch.
     static qsizetype stretchStart(QByteArrayView line, qint64 index);
@@ -65,6 +68,9 @@ public:
     qint64 lastRow(QByteArrayView line);
     // The row a caret at `byte` stands on, and its x.
     Place locate(QByteArrayView line, qsizetype byte);
+    // The same, except that a byte at which a wrapped row starts is placed at the end of the
+    // row before.
+    Place locateAtRowEnd(QByteArrayView line, qsizetype byte);
     qsizetype rowStart(QByteArrayView line, qint64 row);
     qsizetype rowEnd(QByteArrayView line, qint64 row);
     // The caret position nearest to `x` on `row`.

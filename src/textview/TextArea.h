@@ -178,7 +178,11 @@ private:
     // characters deleted one after another are undone together).
     void deleteSelectionOr(qsizetype from, qsizetype to,
                            TextDocument::EditKind kind = TextDocument::EditKind::Deleting);
-    void moveCaret(qsizetype position, bool select, bool keepColumn = false);
+    // `atRowEnd`: a caret at a wrapped row's start stands at the end of the row before, as one
+    // moved along that row to its end does.
+    void moveCaret(qsizetype position, bool select, bool keepColumn = false, bool atRowEnd = false);
+    // Where the caret is drawn, and the row it is on.
+    TextLayoutModel::Place caretPlace() const;
     void applySelection(qsizetype anchor, qsizetype caret, bool keepColumn);
     // Puts the caret, nothing selected, where an edit of the text leaves it.
     void placeCaretAfterEdit(qsizetype caret);
@@ -189,17 +193,21 @@ private:
     std::pair<qsizetype, qsizetype> rectanglePiece(qsizetype line, double left, double right) const;
     void restoreAfterHistory(const TextDocument::Range &range);
 
-    // Where the caret goes `rows` rows down (up when negative), keeping its column; -1 when
-    // there is no row that way (a move of fewer rows stops at the last or first row).
+    // Where Up or Down, Home and End take the caret from `position`; from the caret itself they
+    // go from the row it is drawn on. Up or Down keep the column and give -1 when there is no
+    // row that way (a move of fewer rows stops at the last or first row). End also says whether
+    // the caret then stands at a wrapped row's end (the next row's start, drawn at the end of
+    // its own row).
     qsizetype verticalMove(qsizetype position, qint64 rows);
     qsizetype rowHome(qsizetype position);
-    qsizetype rowEnd(qsizetype position);
+    std::pair<qsizetype, bool> rowEnd(qsizetype position);
     // Offers the selection as the X11 primary selection, where the platform has one.
     void offerPrimarySelection();
 
     int visibleRowCount() const;
     qint64 visibleColumnCount() const;
     qint64 wrapColumnsForWidth() const;
+    bool wrapWidthChanged() const;
     void relayout();
     void setTop(TextLayoutModel::RowRef top);
     void clampTop();
@@ -210,6 +218,7 @@ private:
     void invalidateScreen();
     QRect caretRect() const;
     int screenRowOf(qsizetype position) const;
+    int screenRowOf(const TextLayoutModel::Place &place) const;
     QPointF gridPoint(qint64 column, int screenRow) const;
     void restartBlink();
     void stopBlink();
@@ -239,6 +248,9 @@ private:
     qsizetype mCaret = 0;
     bool mRectangular = false;
     double mPreferredColumn = -1;
+    // The caret stands at a wrapped row's start but is drawn at the end of the row before (End
+    // took it there); Home, End, Up and Down go from that row.
+    bool mCaretAtRowEnd = false;
     TextLayoutModel::RowRef mTop;
     qint64 mLeftColumn = 0;
     bool mWrapping = false;

@@ -98,6 +98,7 @@ void TextArea::applySelection(qsizetype anchor, qsizetype caret, bool keepColumn
     caret
         = mDocument->near(&TextNavigation::outsideLineBreak, std::clamp<qsizetype>(caret, 0, size));
     const bool caretMoved = caret != mCaret;
+    mCaretAtRowEnd = false;
     const bool selectionChanged
         = (anchor != mAnchor || caret != mCaret) && (anchor != caret || mAnchor != mCaret);
     mAnchor = anchor;
@@ -124,19 +125,26 @@ void TextArea::setPlainSelection(qsizetype anchor, qsizetype caret)
     applySelection(anchor, caret, false);
 }
 
-void TextArea::moveCaret(qsizetype position, bool select, bool keepColumn)
+void TextArea::moveCaret(qsizetype position, bool select, bool keepColumn, bool atRowEnd)
 {
     if (!select)
         mRectangular = false;
     if (position != mCaret)
         mDocument->breakUndoGroup();
     applySelection(select ? mAnchor : position, position, keepColumn);
+    mCaretAtRowEnd = atRowEnd && mCaret == position;
     ensureCaretVisible();
+}
+
+TextLayoutModel::Place TextArea::caretPlace() const
+{
+    return mLayout.place(mCaret, mCaretAtRowEnd);
 }
 
 qsizetype TextArea::verticalMove(qsizetype position, qint64 rows)
 {
-    const TextLayoutModel::Place place = mLayout.place(position);
+    const TextLayoutModel::Place place
+        = position == mCaret ? caretPlace() : mLayout.place(position);
     if (mPreferredColumn < 0)
         mPreferredColumn = double(place.column);
     TextLayoutModel::RowRef row { place.line, place.row };
@@ -151,17 +159,20 @@ qsizetype TextArea::verticalMove(qsizetype position, qint64 rows)
     return mLayout.positionAt(row, mPreferredColumn);
 }
 
-qsizetype TextArea::rowEnd(qsizetype position)
+std::pair<qsizetype, bool> TextArea::rowEnd(qsizetype position)
 {
-    const TextLayoutModel::Place place = mLayout.place(position);
+    const TextLayoutModel::Place place
+        = position == mCaret ? caretPlace() : mLayout.place(position);
     const TextLayoutModel::RowRef row { place.line, place.row };
     const qsizetype end = mLayout.rowEndPosition(row);
-    // A wrapped row ends where the next row starts, and a caret there stands on the next row.
-    // As in Qt's text edits, End stops before the row's last character instead (the blank the
-    // row breaks after, where rows break between words), so the caret stays on the row.
-    if (end < mDocument->lines().lineEnd(place.line) && end > mLayout.rowStartPosition(row))
-        return mDocument->near(&TextNavigation::previousCluster, end);
-    return end;
+    if (end >= mDocument->lines().lineEnd(place.line) || end <= mLayout.rowStartPosition(row))
+        return { end, false };
+    // A wrapped row ends where the next row starts. As in Qt's text edits, End stops before a
+    // blank the row breaks after; else it goes to the row's end, the caret drawn there.
+    const qsizetype last = mDocument->near(&TextNavigation::previousCluster, end);
+    if (QChar::isSpace(TextNavigation::codePointAt(mDocument->text(last, end), 0)))
+        return { last, false };
+    return { end, true };
 }
 
 void TextArea::offerPrimarySelection()
@@ -172,12 +183,10 @@ void TextArea::offerPrimarySelection()
 
 qsizetype TextArea::rowHome(qsizetype position)
 {
-    const TextLayoutModel::Place place = mLayout.place(position);
-    const qsizetype start = mLayout.rowStartPosition({ place.line, place.row });
-    // Home again on a wrapped row goes on to the start of the line.
-    if (start == position && place.row > 0)
-        return mLayout.lineStart(place.line);
-    return start;
+    // The start of the row the caret is on, as in Qt's text edits (again: it stays).
+    const TextLayoutModel::Place place
+        = position == mCaret ? caretPlace() : mLayout.place(position);
+    return mLayout.rowStartPosition({ place.line, place.row });
 }
 
 void TextArea::keyPressEvent(QKeyEvent *event)
@@ -303,7 +312,8 @@ void TextArea::keyPressEvent(QKeyEvent *event)
                || key(QKeySequence::MoveToEndOfBlock) || key(QKeySequence::SelectEndOfBlock)) {
         const bool select
             = key(QKeySequence::SelectEndOfLine) || key(QKeySequence::SelectEndOfBlock);
-        moveCaret(rowEnd(mCaret), select);
+        const auto [end, atRowEnd] = rowEnd(mCaret);
+        moveCaret(end, select, false, atRowEnd);
     } else if (key(QKeySequence::MoveToStartOfDocument)
                || key(QKeySequence::SelectStartOfDocument)) {
         moveCaret(0, key(QKeySequence::SelectStartOfDocument));

@@ -53,7 +53,7 @@ void TextArea::paintEvent(QPaintEvent *event)
     painter.fillRect(event->rect(), palette().color(QPalette::Base));
     painter.setFont(font());
     const std::vector<ScreenRow> &rows = screenRows();
-    const TextLayoutModel::Place caret = mLayout.place(mCaret);
+    const TextLayoutModel::Place caret = caretPlace();
     for (size_t i = 0; i < rows.size(); ++i)
         paintRow(painter, rows[i], int(i), caret);
 }

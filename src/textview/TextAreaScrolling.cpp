@@ -27,11 +27,18 @@ qint64 TextArea::wrapColumnsForWidth() const
     return qMax<qint64>(2, qint64(viewport()->width() / mAdvance));
 }
 
+bool TextArea::wrapWidthChanged() const
+{
+    // Paragraphs fill the width to the pixel, so a change within a cell lays them out anew.
+    return wrapColumnsForWidth() != mLayout.wrapColumns()
+        || double(viewport()->width()) != mLayout.wrapWidth();
+}
+
 void TextArea::relayout()
 {
     // The first byte shown stays at the top when the rows are counted anew.
     const qsizetype topByte = mLayout.rowStartPosition(mTop);
-    mLayout.setWrapColumns(mWrapping ? wrapColumnsForWidth() : 0);
+    mLayout.setWrapColumns(mWrapping ? wrapColumnsForWidth() : 0, viewport()->width());
     const TextLayoutModel::Place place = mLayout.place(topByte);
     mTop = { place.line, place.row };
     if (mWrapping)
@@ -44,7 +51,7 @@ void TextArea::relayout()
 void TextArea::showEvent(QShowEvent *event)
 {
     QAbstractScrollArea::showEvent(event);
-    if (mWrapping && wrapColumnsForWidth() != mLayout.wrapColumns()) {
+    if (mWrapping && wrapWidthChanged()) {
         relayout();
     } else if (mBarsStale) {
         invalidateScreen();
@@ -56,7 +63,7 @@ void TextArea::showEvent(QShowEvent *event)
 void TextArea::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (mWrapping && wrapColumnsForWidth() != mLayout.wrapColumns())
+    if (mWrapping && wrapWidthChanged())
         relayout();
     else {
         invalidateScreen();
@@ -167,7 +174,7 @@ void TextArea::scrollContentsBy(int dx, int dy)
 
 void TextArea::ensureCaretVisible()
 {
-    const TextLayoutModel::Place place = mLayout.place(mCaret);
+    const TextLayoutModel::Place place = caretPlace();
     const TextLayoutModel::RowRef caretRow { place.line, place.row };
     const int rows = visibleRowCount();
     if (caretRow < mTop) {
@@ -241,7 +248,11 @@ const std::vector<TextArea::ScreenRow> &TextArea::screenRows() const
 
 int TextArea::screenRowOf(qsizetype position) const
 {
-    const TextLayoutModel::Place place = mLayout.place(position);
+    return screenRowOf(mLayout.place(position));
+}
+
+int TextArea::screenRowOf(const TextLayoutModel::Place &place) const
+{
     const std::vector<ScreenRow> &rows = screenRows();
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].ref.line == place.line && rows[i].ref.row == place.row)
@@ -258,8 +269,9 @@ QPointF TextArea::gridPoint(qint64 column, int screenRow) const
 
 QRect TextArea::caretRect() const
 {
-    const int index = screenRowOf(mCaret);
-    const double x = mLayout.place(mCaret).x - (mWrapping ? 0.0 : double(mLeftColumn) * mAdvance);
+    const TextLayoutModel::Place place = caretPlace();
+    const int index = screenRowOf(place);
+    const double x = place.x - (mWrapping ? 0.0 : double(mLeftColumn) * mAdvance);
     return QRect(qRound(x), qMax(0, index) * mRowHeight, 1, mRowHeight);
 }
 

@@ -77,7 +77,9 @@ void TextLayoutModel::setDocument(const TextDocument *document)
 
 void TextLayoutModel::setMetrics(const ParagraphLayout::Metrics &metrics)
 {
+    const double wrapWidth = mMetrics.wrapWidth; // the area's, set with the wrap columns
     mMetrics = metrics;
+    mMetrics.wrapWidth = wrapWidth;
     mParagraphs.clear();
     // A paragraph's width in cells depends on the font.
     mColumns.clear();
@@ -140,11 +142,17 @@ qsizetype TextLayoutModel::horizontalStep(qsizetype position, bool right)
                    : mDocument->near(&TextNavigation::previousCluster, position);
 }
 
-void TextLayoutModel::setWrapColumns(qint64 columns)
+void TextLayoutModel::setWrapColumns(qint64 columns, double width)
 {
     columns = qMax<qint64>(0, columns);
     if (columns > 0)
         columns = qMax<qint64>(2, columns);
+    else
+        width = 0;
+    if (width != mMetrics.wrapWidth) {
+        mMetrics.wrapWidth = width;
+        mParagraphs.clear();
+    }
     if (columns == mWrapColumns)
         return;
     mWrapColumns = columns;
@@ -244,7 +252,7 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
     const bool keep = edited != mLongLines.end();
     if (keep) {
         kept = edited->second;
-        kept.editedFrom(position - start);
+        kept.editedFrom(lineText(first), position - start);
     }
     // Later lines may have moved to other numbers: their layouts are made again when needed.
     for (auto it = mLongLines.begin(); it != mLongLines.end();) {
@@ -278,7 +286,7 @@ void TextLayoutModel::documentChanged(qsizetype position, qsizetype removed, qsi
                 first, kind == 1 || ComplexText::needsParagraph(mDocument->span(from, to)));
     }
     if (paragraph && isParagraph(first)) {
-        paragraph->editedFrom(position - start);
+        paragraph->editedFrom(lineText(first), position - start);
         mParagraphs.emplace(first, std::move(*paragraph));
     }
     // The blocks up to the edited line's keep their counts; those after it are read again.
@@ -414,7 +422,7 @@ TextLayoutModel::RowRef TextLayoutModel::lastRow()
     return { line, lastRowOf(line) };
 }
 
-TextLayoutModel::Place TextLayoutModel::place(qsizetype position)
+TextLayoutModel::Place TextLayoutModel::place(qsizetype position, bool atRowEnd)
 {
     if (!mDocument)
         return {};
@@ -423,11 +431,15 @@ TextLayoutModel::Place TextLayoutModel::place(qsizetype position)
     const qsizetype start = lineStart(line);
     const QByteArrayView text = lineText(line);
     if (ParagraphLayout *paragraph = paragraphOf(line)) {
+        const qsizetype byte = qMin(position - start, text.size());
         const ParagraphLayout::Place p
-            = paragraph->locate(text, qMin(position - start, text.size()));
+            = atRowEnd ? paragraph->locateAtRowEnd(text, byte) : paragraph->locate(text, byte);
         return { line, p.row, qint64(std::floor(p.x / mMetrics.advance)), p.x };
     }
-    const LineLayout::State s = layoutOf(line).locate(text, qMin(position - start, text.size()));
+    const qsizetype byte = qMin(position - start, text.size());
+    LineLayout &layout = layoutOf(line);
+    const LineLayout::State s
+        = atRowEnd ? layout.locateAtRowEnd(text, byte) : layout.locate(text, byte);
     return { line, s.row, s.column, double(s.column) * mMetrics.advance };
 }
 
@@ -508,8 +520,7 @@ qint64 TextLayoutModel::correction(qsizetype fromLine, qsizetype toLine) const
     qint64 delta = 0;
     if (!wrapping())
         return 0;
-    for (auto it = mCounted.lower_bound(fromLine); it != mCounted.end() && it->first < toLine;
-         ++it)
+    for (auto it = mCounted.lower_bound(fromLine); it != mCounted.end() && it->first < toLine; ++it)
         delta += it->second;
     for (const auto &[line, layout] : mLongLines) {
         if (line < fromLine || line >= toLine)

@@ -42,10 +42,12 @@ public:
     void setDocument(const TextDocument *document);
     // The font and grid that paragraphs are laid out in.
     void setMetrics(const ParagraphLayout::Metrics &metrics);
-    // Cells per row, or 0 for no wrapping.
-    void setWrapColumns(qint64 columns);
+    // Cells per row, or 0 for no wrapping, and the pixels a wrapped paragraph's row may fill
+    // (0: the cells' width).
+    void setWrapColumns(qint64 columns, double width = 0);
     bool wrapping() const { return mWrapColumns > 0; }
     qint64 wrapColumns() const { return mWrapColumns; }
+    double wrapWidth() const { return mMetrics.wrapWidth; }
     // The document is about to change (see TextDocument::aboutToChange): the lines the edit
     // touches are taken out of the line lengths while they can still be measured.
     void documentAboutToChange(qsizetype position, qsizetype removed);
@@ -76,7 +78,9 @@ public:
     bool previousRow(RowRef &row);
     RowRef lastRow();
 
-    Place place(qsizetype position);
+    // Where `position` is drawn; at a wrapped row's start, at the end of the row before when
+    // `atRowEnd` (a caret moved along that row to its end).
+    Place place(qsizetype position, bool atRowEnd = false);
     // Document offsets where a row starts and where it ends (the next row's start, or the end
     // of its line before the terminator).
     qsizetype rowStartPosition(RowRef row);

@@ -33,6 +33,15 @@ inline std::unique_ptr<TextArea> focusedArea(const QByteArray &text, QSize size 
     return area;
 }
 
+// Where the caret is drawn, in the viewport's coordinates (those of characterRect()), as the
+// area tells an input method.
+inline QRect drawnCaret(TextArea &area)
+{
+    const QRect rect
+        = static_cast<QWidget &>(area).inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    return QRect(area.viewport()->mapFrom(&area, rect.topLeft()), rect.size());
+}
+
 // Types text as a keyboard does, one key event per character. QTest::keyClicks() gets only
 // Latin-1 right: other characters (a euro sign, CJK, an emoji) arrive as key events with that
 // character as their text and no key code of their own.

@@ -1,3 +1,4 @@
+#include "QtRowBreaks.h"
 #include "textview/LineBreaks.h"
 
 #include <QRandomGenerator>
@@ -6,15 +7,17 @@
 
 namespace {
 
-// The opportunities QTextBoundaryFinder gives inside an ASCII text (not at its two ends).
-QList<qsizetype> finderBreaks(const QByteArray &text)
+// Where Qt's layout may end a row inside an ASCII text read from its start (not at its two
+// ends).
+QList<qsizetype> layoutBreaks(const QByteArray &text)
 {
     const QString string = QString::fromLatin1(text);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, string);
     QList<qsizetype> breaks;
-    for (qsizetype at = finder.toNextBoundary(); at > 0 && at < string.size();
-         at = finder.toNextBoundary())
-        breaks.append(at);
+    for (qsizetype at = 1; at < string.size(); ++at) {
+        if (qtRowMayEnd(string, finder, 0, at))
+            breaks.append(at);
+    }
     return breaks;
 }
 
@@ -40,9 +43,8 @@ QString shown(const QByteArray &text)
 {
     QString out;
     for (char c : text) {
-        out += c >= 0x20 && c < 0x7F
-            ? QString(QLatin1Char(c))
-            : QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+        out += c >= 0x20 && c < 0x7F ? QString(QLatin1Char(c))
+                                     : QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
     }
     return out;
 }
@@ -53,16 +55,16 @@ class TestLineBreaks : public QObject
 {
     Q_OBJECT
 private slots:
-    void asciiTableAgreesWithBoundaryFinder_data();
-    void asciiTableAgreesWithBoundaryFinder();
-    void lastBreakAgreesWithBoundaryFinder();
+    void asciiTableAgreesWithQtsLayout_data();
+    void asciiTableAgreesWithQtsLayout();
+    void lastBreakAgreesWithQtsLayout();
     void lastBreak_data();
     void lastBreak();
     void unbreakableRun_data();
     void unbreakableRun();
 };
 
-void TestLineBreaks::asciiTableAgreesWithBoundaryFinder_data()
+void TestLineBreaks::asciiTableAgreesWithQtsLayout_data()
 {
     QTest::addColumn<QByteArray>("common");
     QTest::addColumn<bool>("any");
@@ -71,7 +73,7 @@ void TestLineBreaks::asciiTableAgreesWithBoundaryFinder_data()
     QTest::newRow("letters, digits and blanks") << QByteArray("aZ09  \t") << false;
 }
 
-void TestLineBreaks::asciiTableAgreesWithBoundaryFinder()
+void TestLineBreaks::asciiTableAgreesWithQtsLayout()
 {
     // Pairs and contexts of the characters the table reads, drawn at random: it says what
     // Qt's line breaking says.
@@ -86,15 +88,19 @@ void TestLineBreaks::asciiTableAgreesWithBoundaryFinder()
                     c = 'x';
             }
         }
-        if (LineBreaks::asciiBreaks(text) != finderBreaks(text))
+        const QList<qsizetype> expected = layoutBreaks(text);
+        const QList<qsizetype> got = LineBreaks::asciiBreaks(text);
+        if (got != expected) {
+            QDebug(QtWarningMsg) << "Qt:" << expected << "table:" << got;
             QFAIL(qPrintable(shown(text)));
+        }
     }
 }
 
-void TestLineBreaks::lastBreakAgreesWithBoundaryFinder()
+void TestLineBreaks::lastBreakAgreesWithQtsLayout()
 {
     // Whatever the text, through the table or through Qt: the last opportunity before each
-    // limit is the boundary finder's.
+    // limit is where Qt's layout may end a row.
     QRandomGenerator random(77);
     const QByteArray prose("aaaaabcxyzAZ        -,.!?;:'\"()\t");
     const QByteArray signs("aaaaabcxyz0123      -,.!?/+=$%()");
@@ -110,8 +116,7 @@ void TestLineBreaks::lastBreakAgreesWithBoundaryFinder()
         for (qsizetype limit = 1; limit < text.size(); ++limit) {
             if (!ascii) // the wide character's bytes are not limits of their own
                 break;
-            finder.setPosition(int(limit));
-            if (finder.isAtBoundary())
+            if (qtRowMayEnd(string, finder, 0, limit))
                 expected = limit;
             if (LineBreaks::lastBreak(text, 0, limit) != expected)
                 QFAIL(qPrintable(QStringLiteral("%1 at %2").arg(shown(text)).arg(limit)));
@@ -119,8 +124,7 @@ void TestLineBreaks::lastBreakAgreesWithBoundaryFinder()
         if (!ascii) {
             // Before and after the wide character, and at the end of the text's last byte.
             const qsizetype wide = text.indexOf("\xE4\xBD\xA0");
-            finder.setPosition(int(wide));
-            const qsizetype beforeWide = finder.isAtBoundary() ? wide : -2;
+            const qsizetype beforeWide = qtRowMayEnd(string, finder, 0, wide) ? wide : -2;
             if (beforeWide == wide && wide > 0)
                 QCOMPARE(LineBreaks::lastBreak(text, 0, wide), wide);
         }
@@ -135,8 +139,7 @@ void TestLineBreaks::lastBreak_data()
     QTest::addColumn<qsizetype>("expected");
     const QByteArray words("word1 word2 word3");
     QTest::newRow("after the space") << words << qsizetype(0) << qsizetype(9) << qsizetype(6);
-    QTest::newRow("at the limit itself")
-        << words << qsizetype(0) << qsizetype(12) << qsizetype(12);
+    QTest::newRow("at the limit itself") << words << qsizetype(0) << qsizetype(12) << qsizetype(12);
     QTest::newRow("none inside a word") << words << qsizetype(0) << qsizetype(4) << qsizetype(-1);
     QTest::newRow("none at the row's own start")
         << words << qsizetype(6) << qsizetype(10) << qsizetype(-1);
@@ -144,22 +147,31 @@ void TestLineBreaks::lastBreak_data()
         << QByteArray("well-known") << qsizetype(0) << qsizetype(7) << qsizetype(5);
     QTest::newRow("not before a digit")
         << QByteArray("ab-12345") << qsizetype(0) << qsizetype(6) << qsizetype(-1);
-    QTest::newRow("not before a comma after a space")
-        << QByteArray("abc ,def") << qsizetype(0) << qsizetype(6) << qsizetype(-1);
+    QTest::newRow("after a space whatever follows")
+        << QByteArray("abc ,def") << qsizetype(0) << qsizetype(6) << qsizetype(4);
+    QTest::newRow("after a tab that starts the row")
+        << QByteArray("\tabc") << qsizetype(0) << qsizetype(3) << qsizetype(1);
+    QTest::newRow("not after spaces that start the row")
+        << QByteArray("  abc") << qsizetype(0) << qsizetype(3) << qsizetype(-1);
+    QTest::newRow("a byte-order mark is a character of the row")
+        << QByteArray("\xEF\xBB\xBFHello world again") << qsizetype(0) << qsizetype(11)
+        << qsizetype(9);
+    QTest::newRow("a byte-order mark in a row with a stray byte")
+        << QByteArray("\xFF\xEF\xBB\xBF"
+                      "ab cd")
+        << qsizetype(0) << qsizetype(8) << qsizetype(7);
     QTest::newRow("hex has none") << QByteArray("0123456789abcdef0123") << qsizetype(0)
                                   << qsizetype(16) << qsizetype(-1);
     QTest::newRow("between ideographs")
         << QByteArray("\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C") << qsizetype(0)
         << qsizetype(9) << qsizetype(9);
     QTest::newRow("after a space between accented words")
-        << QByteArray("caf\xC3\xA9 cr\xC3\xA8me") << qsizetype(0) << qsizetype(8)
-        << qsizetype(6);
+        << QByteArray("caf\xC3\xA9 cr\xC3\xA8me") << qsizetype(0) << qsizetype(8) << qsizetype(6);
     QTest::newRow("not inside a word with a combining mark")
         << QByteArray("cafe\xCC\x81 ab") << qsizetype(0) << qsizetype(3) << qsizetype(-1);
-    QTest::newRow("stray byte between words")
-        << QByteArray("ab \xFF"
-                      "cd ef")
-        << qsizetype(0) << qsizetype(5) << qsizetype(3);
+    QTest::newRow("stray byte between words") << QByteArray("ab \xFF"
+                                                            "cd ef")
+                                              << qsizetype(0) << qsizetype(5) << qsizetype(3);
 }
 
 void TestLineBreaks::lastBreak()

@@ -1,3 +1,4 @@
+#include "QtRowBreaks.h"
 #include "textview/LineLayout.h"
 #include "textview/TextCells.h"
 
@@ -27,65 +28,99 @@ QStringList clustersOf(const QByteArray &text)
 }
 
 // The rows of a line, placed cluster by cluster without any shortcut: what LineLayout's
-// arithmetic, table and kept states must agree with. A row ends at the last opportunity that
-// QTextBoundaryFinder::Line finds in the row's text (read from the row's start to a little past
-// the first cluster that does not fit), or at that cluster; spaces hang past the edge.
+// arithmetic, table and kept states must agree with. A row ends where Qt's layout may end it
+// (see qtRowMayEnd), at the last place before the first cluster that does not fit, or at that
+// cluster; spaces hang past the edge, and so does a tab, which then ends its row.
 struct Reference
 {
     std::vector<qsizetype> rowStarts;
     std::vector<LineLayout::State> places; // where the cluster at each boundary starts
 };
 
-qsizetype lastOpportunity(const QByteArray &line, qsizetype start, qsizetype overflow)
+// The line as Qt reads it (a stray byte as a replacement character), with the byte at which
+// each cluster starts in it.
+struct Decoded
 {
     QString text;
-    std::vector<std::pair<qsizetype, qsizetype>> starts; // (UTF-16 offset, byte)
-    for (qsizetype at = start; at < line.size() && at < overflow + 16;) {
+    std::map<qsizetype, qsizetype> units; // byte of each cluster -> its UTF-16 offset
+};
+
+Decoded decoded(const QByteArray &line)
+{
+    Decoded d;
+    for (qsizetype at = 0; at < line.size();) {
         const TextCells::Cluster c = TextCells::next(line.constData() + at, line.size() - at);
-        starts.push_back({ text.size(), at });
-        text += c.kind == Kind::Invalid ? QString(QChar(QChar::ReplacementCharacter))
-                                        : QString::fromUtf8(line.constData() + at, c.bytes);
+        d.units[at] = d.text.size();
+        d.text += c.kind == Kind::Invalid ? QString(QChar(QChar::ReplacementCharacter))
+                                          : QString::fromUtf8(line.constData() + at, c.bytes);
         at += c.bytes;
     }
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
-    qsizetype best = -1;
-    for (const auto &[offset, byte] : starts) {
-        finder.setPosition(int(offset));
-        if (byte > start && byte <= overflow && finder.isAtBoundary())
-            best = byte;
+    d.units[line.size()] = d.text.size();
+    return d;
+}
+
+qsizetype lastOpportunity(const Decoded &d, QTextBoundaryFinder &finder, qsizetype start,
+                          qsizetype overflow)
+{
+    const qsizetype rowStart = d.units.at(start);
+    for (auto it = d.units.find(overflow); it != d.units.end() && it->first > start; --it) {
+        if (qtRowMayEnd(d.text, finder, rowStart, it->second))
+            return it->first;
     }
-    return best;
+    return -1;
 }
 
 Reference reference(const QByteArray &line, qint64 width)
 {
     Reference ref;
+    const Decoded d = decoded(line);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, d.text);
     ref.rowStarts.push_back(0);
+    const bool wraps = width != LineLayout::kNoWrap;
     qint64 row = 0;
     for (qsizetype start = 0;;) {
         std::vector<LineLayout::State> places;
         qint64 column = 0;
         qsizetype at = start;
         qsizetype overflow = -1;
+        qsizetype afterTab = -1;
         while (at < line.size()) {
             const TextCells::Cluster c = TextCells::next(line.constData() + at, line.size() - at);
             const bool space = c.kind == Kind::Ascii && c.first == ' ';
-            const qint64 need = c.kind == Kind::Tab ? 1 : c.cells;
-            if (!space && column > 0 && column + need > width) {
+            if (c.kind == Kind::Tab && column > width) {
+                afterTab = at; // after hanging spaces: the tab starts the next row
+                break;
+            }
+            if (c.kind == Kind::Tab && at > start && column + TextCells::tabCells(column) > width) {
+                places.push_back({ at, row, qMin(column, width) });
+                column = width;
+                afterTab = at + 1; // the tab hangs past the edge and ends the row
+                break;
+            }
+            if (!space && c.kind != Kind::Tab && column > 0 && column + c.cells > width) {
                 overflow = at;
                 break;
             }
+            if (c.kind == Kind::Tab && wraps) {
+                // A tab that starts a row takes its whole width: what follows does not fit.
+                places.push_back({ at, row, qMin(column, width) });
+                column += TextCells::tabCells(column);
+                at += c.bytes;
+                continue;
+            }
             places.push_back({ at, row, qMin(column, width) });
-            column += c.kind == Kind::Tab ? qMin<qint64>(TextCells::tabCells(column), width - column)
-                                          : c.cells;
+            column += c.kind == Kind::Tab
+                ? qMin<qint64>(TextCells::tabCells(column), width - column)
+                : c.cells;
             at += c.bytes;
         }
-        if (overflow < 0) {
+        if (overflow < 0 && (afterTab < 0 || afterTab >= line.size())) {
             ref.places.insert(ref.places.end(), places.begin(), places.end());
             ref.places.push_back({ line.size(), row, qMin(column, width) });
             return ref;
         }
-        const qsizetype opportunity = lastOpportunity(line, start, overflow);
+        const qsizetype opportunity
+            = overflow < 0 ? afterTab : lastOpportunity(d, finder, start, overflow);
         const qsizetype next = opportunity > start ? opportunity : overflow;
         for (const LineLayout::State &place : places) {
             if (place.byte < next)
@@ -285,7 +320,7 @@ void TestLineLayout::wrappedRows_data()
     QTest::newRow("tab clipped at the row's end")
         << QByteArray("abc\tx") << qint64(6) << Starts { 0, 4 };
     QTest::newRow("tab stops count from the row")
-        << QByteArray("abcdef\tx") << qint64(6) << Starts { 0, 6, 7 };
+        << QByteArray("abcdef\tx") << qint64(6) << Starts { 0, 7 };
     QTest::newRow("box does not fit") << QByteArray("abc\0", 4) << qint64(4) << Starts { 0, 3 };
     QTest::newRow("combining stays with its base")
         << QByteArray("abce\xCC\x81g") << qint64(4) << Starts { 0, 6 };
@@ -314,10 +349,9 @@ void TestLineLayout::wrappedRows_data()
         << QByteArray("caf\xC3\xA9 cr\xC3\xA8me") << qint64(6) << Starts { 0, 6 };
     QTest::newRow("box wider than a row of two, then letters")
         << QByteArray("\0abcde", 6) << qint64(2) << Starts { 0, 1, 3, 5 };
-    QTest::newRow("box wider than a row of two after letters")
-        << QByteArray("ab\x1B"
-                      "cd")
-        << qint64(2) << Starts { 0, 2, 3 };
+    QTest::newRow("box wider than a row of two after letters") << QByteArray("ab\x1B"
+                                                                             "cd")
+                                                               << qint64(2) << Starts { 0, 2, 3 };
 }
 
 void TestLineLayout::wrappedRows()
@@ -349,10 +383,11 @@ void TestLineLayout::drawingAgreesWithPlaces_data()
     QTest::newRow("box wider than a row of two, then letters")
         << QByteArray("\0abcdefgh", 10) << qint64(2);
     QTest::newRow("boxes and letters at two") << QByteArray("ab\x1B"
-                                                           "cdef\x7Fghij")
+                                                            "cdef\x7Fghij")
                                               << qint64(2);
     QTest::newRow("box at a row of three") << QByteArray("a\x01"
-                                                                   "bcdefg") << qint64(3);
+                                                         "bcdefg")
+                                           << qint64(3);
     QTest::newRow("words, tab and wide characters")
         << QByteArray("word1 word2\tx \xE4\xBD\xA0\xE5\xA5\xBD end-of-line") << qint64(7);
     QTest::newRow("hanging spaces") << QByteArray("ab      cd ef") << qint64(4);
@@ -373,8 +408,7 @@ void TestLineLayout::drawingAgreesWithPlaces()
         QCOMPARE(from.byte, ref.rowStarts[size_t(row)]);
         layout.forEachPiece(line, from, row, LineLayout::kNoWrap,
                             [&](const LineLayout::Piece &piece) {
-                                const qsizetype step
-                                    = piece.kind == Kind::Ascii ? 1 : piece.bytes;
+                                const qsizetype step = piece.kind == Kind::Ascii ? 1 : piece.bytes;
                                 for (qsizetype i = 0; i < piece.bytes; i += step)
                                     drawn.push_back({ piece.byte + i, row, piece.column + i });
                             });
@@ -453,8 +487,9 @@ void TestLineLayout::longMixedLineAgreesWithReference_data()
     QByteArray words;
     QByteArray hex;
     QRandomGenerator random(5);
-    static const char *const pieces[] = { "word ", "a ", "well-known ", "x, ", "end. ",
-                                          "$12.50 ", "(see) ", "\"quoted\" ", "r\xC3\xA9sum\xC3\xA9 " };
+    static const char *const pieces[]
+        = { "word ",  "a ",          "well-known ",          "x, ", "end. ", "$12.50 ",
+            "(see) ", "\"quoted\" ", "r\xC3\xA9sum\xC3\xA9 " };
     while (words.size() < 200 * 1024)
         words += pieces[random.bounded(9)];
     while (hex.size() < 200 * 1024)
@@ -528,7 +563,7 @@ void TestLineLayout::editKeepsWhatCameBefore()
     while ((static_cast<uchar>(line[boundary]) & 0xC0) == 0x80)
         ++boundary;
     line.insert(boundary, "\xE4\xBD\xA0\xE4\xBD\xA0\xE4\xBD\xA0");
-    layout.editedFrom(boundary);
+    layout.editedFrom(line, boundary);
     const Reference ref = reference(line, 50);
     QCOMPARE(layout.rowCount(line), qint64(ref.rowStarts.size()));
     for (size_t row = 0; row < ref.rowStarts.size(); row += 97)

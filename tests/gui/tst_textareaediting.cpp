@@ -234,9 +234,12 @@ void TestTextAreaEditing::wrappedRowsAreStepsOfTheirOwn()
     QTest::keyClick(area.get(), Qt::Key_Down);
     QTest::keyClick(area.get(), Qt::Key_Home);
     QCOMPARE(area->caretPosition(), perRow);
-    // Home again goes on to the start of the line.
+    // Home again stays, as in Qt's text edits: repeated Down and Home walk every row.
     QTest::keyClick(area.get(), Qt::Key_Home);
-    QCOMPARE(area->caretPosition(), qsizetype(0));
+    QCOMPARE(area->caretPosition(), perRow);
+    QTest::keyClick(area.get(), Qt::Key_Down);
+    QTest::keyClick(area.get(), Qt::Key_Home);
+    QCOMPARE(area->caretPosition(), 2 * perRow);
 }
 
 void TestTextAreaEditing::shiftSelects_data()

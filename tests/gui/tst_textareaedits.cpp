@@ -170,20 +170,37 @@ void TestTextAreaEdits::endStaysOnTheWrappedRow()
     QVERIFY2(next > 10 && next < 150, qPrintable(QString::number(next)));
     const int firstRowTop = area->characterRect(0).top();
 
-    // As in Qt's text edits, End keeps the caret on the row: before its last character.
+    // As in Qt's text edits, End goes to the row's end, where the next row starts; the caret is
+    // drawn there, at the end of its row, and End and Home go on from that row.
     area->setSelection(3, 3);
     QTest::keyClick(area.get(), Qt::Key_End);
-    QCOMPARE(area->caretPosition(), next - 1);
-    QCOMPARE(area->characterRect(area->caretPosition()).top(), firstRowTop);
+    QCOMPARE(area->caretPosition(), next);
+    QCOMPARE(drawnCaret(*area).top(), firstRowTop);
+    QVERIFY(drawnCaret(*area).left() >= area->characterRect(next - 1).right());
     QTest::keyClick(area.get(), Qt::Key_End);
-    QCOMPARE(area->caretPosition(), next - 1);
+    QCOMPARE(area->caretPosition(), next);
+    QCOMPARE(drawnCaret(*area).top(), firstRowTop);
     QTest::keyClick(area.get(), Qt::Key_Home);
     QCOMPARE(area->caretPosition(), qsizetype(0));
+    // There by Right, the caret stands at the next row's start.
+    area->setSelection(next - 1, next - 1);
+    QTest::keyClick(area.get(), Qt::Key_Right);
+    QCOMPARE(area->caretPosition(), next);
+    QCOMPARE(drawnCaret(*area).top(), area->characterRect(next).top());
+    QVERIFY(drawnCaret(*area).top() != firstRowTop);
 
+    // Shift+End selects the whole row, and Delete takes it all.
     area->setSelection(2, 2);
     QTest::keyClick(area.get(), Qt::Key_End, Qt::ShiftModifier);
     QCOMPARE(area->anchorPosition(), qsizetype(2));
-    QCOMPARE(area->caretPosition(), next - 1);
+    QCOMPARE(area->caretPosition(), next);
+    QTest::keyClick(area.get(), Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(area->caretPosition(), qsizetype(0));
+    area->setSelection(0, 0);
+    QTest::keyClick(area.get(), Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(area.get(), Qt::Key_Delete);
+    QCOMPARE(area->bytes(), text.mid(next));
+    area->setBytes(text);
 
     // On the line's last row End goes to the line's end; Ctrl+End to the text's.
     area->setSelection(299, 299);

@@ -93,6 +93,8 @@ class TestTextAreaParagraph : public QObject
 private slots:
     void paragraphNeededFor_data();
     void paragraphNeededFor();
+    void everyStepMovesOn_data();
+    void everyStepMovesOn();
     void keysMoveAsInPlainTextEdit_data();
     void keysMoveAsInPlainTextEdit();
     void caretAndHitTestAsInPlainTextEdit_data();
@@ -168,6 +170,43 @@ void TestTextAreaParagraph::paragraphNeededFor()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, needed);
     QCOMPARE(ComplexText::needsParagraph(QByteArrayView(bytes)), needed);
+}
+
+void TestTextAreaParagraph::everyStepMovesOn_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("emoji after Devanagari") << QStringLiteral("क😀x");
+    QTest::newRow("emoji after Thai") << QStringLiteral("ก😀x");
+}
+
+void TestTextAreaParagraph::everyStepMovesOn()
+{
+    // Right from the start and Left from the end each move the caret on, whatever stops Qt
+    // offers inside a character, until the caret has passed every character.
+    QFETCH(QString, text);
+    const QByteArray bytes = text.toUtf8();
+    const auto area = focusedArea(bytes, QSize(400, 120));
+    for (const Qt::Key key : { Qt::Key_Right, Qt::Key_Left }) {
+        QSet<qsizetype> seen;
+        const qsizetype from = key == Qt::Key_Right ? 0 : bytes.size();
+        area->setSelection(from, from);
+        seen.insert(from);
+        for (int i = 0; i < bytes.size() && seen.size() < 2 + bytes.size(); ++i) {
+            const qsizetype before = area->caretPosition();
+            QTest::keyClick(area.get(), key);
+            const qsizetype after = area->caretPosition();
+            if (after == before)
+                break;
+            QVERIFY2(!seen.contains(after), qPrintable(QString::number(after)));
+            seen.insert(after);
+        }
+        QVERIFY2(seen.contains(bytes.size() - from),
+                 qPrintable(QStringLiteral("%1 from %2: stopped at %3")
+                                .arg(key == Qt::Key_Right ? QStringLiteral("Right")
+                                                          : QStringLiteral("Left"))
+                                .arg(from)
+                                .arg(area->caretPosition())));
+    }
 }
 
 void TestTextAreaParagraph::keysMoveAsInPlainTextEdit_data()
