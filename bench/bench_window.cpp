@@ -219,6 +219,19 @@ void check(bool condition, const char *what)
         qFatal("benchmark precondition failed: %s", what);
 }
 
+// The time ten keys and a Return take, each shown before the next.
+double tenKeysAndReturn(TextArea *area)
+{
+    return seconds([&] {
+        for (int i = 0; i < 10; ++i) {
+            QTest::keyClick(area, Qt::Key_A);
+            settle();
+        }
+        QTest::keyClick(area, Qt::Key_Return);
+        settle();
+    });
+}
+
 // Ten keys and a Return at the start of the text in `path`, loaded afresh. The first edit of a
 // loaded text gives the editor a copy of its own, once: the loaded buffer is never changed. It
 // is made before the timing starts, by one key.
@@ -232,14 +245,7 @@ double typingAtStart(WindowMain &window, const QString &path)
     QTest::keyClick(area, Qt::Key_A);
     settle();
     const qsizetype before = area->byteLength();
-    const double time = seconds([&] {
-        for (int i = 0; i < 10; ++i) {
-            QTest::keyClick(area, Qt::Key_A);
-            settle();
-        }
-        QTest::keyClick(area, Qt::Key_Return);
-        settle();
-    });
+    const double time = tenKeysAndReturn(area);
     check(area->byteLength() == before + 11, "keys typed");
     check(window.RawData()->size() == before + 11, "keys reached the buffer");
     return time;
@@ -258,14 +264,7 @@ double typingInMiddle(WindowMain &window, const QString &path)
     QTest::keyClick(area, Qt::Key_A);
     settle();
     const qsizetype before = area->byteLength();
-    const double time = seconds([&] {
-        for (int i = 0; i < 10; ++i) {
-            QTest::keyClick(area, Qt::Key_A);
-            settle();
-        }
-        QTest::keyClick(area, Qt::Key_Return);
-        settle();
-    });
+    const double time = tenKeysAndReturn(area);
     check(area->byteLength() == before + 11, "keys typed in the middle");
     check(area->caretPosition() == middle + 12, "caret after the keys");
     check(window.RawData()->size() == before + 11, "keys in the middle reached the buffer");
