@@ -14,7 +14,10 @@ struct BufferView
 {
     enum class Show {
         AsData, // binary data as the notice, text in its recognised encoding
-        AsText, // as text whatever the bytes (an encoded result)
+        // As text whatever the bytes: an encoded result, which is ASCII by construction and so
+        // shown as UTF-8 without reading it once more (a 4 MB input gives 10 to 12 MB of URL
+        // or hex text, each further pass over which the user waits for).
+        AsText,
     };
 
     ByteBuffer buffer;

@@ -13,7 +13,8 @@
 class CodecDispatch
 {
 public:
-    // "to_base64", "to_hex", "to_quoted", "to_url"; any other selector gives nothing.
+    // "to_base64", "to_hex", "to_quoted", "to_url"; any other selector gives nothing. Every
+    // encoder writes ASCII only, whatever the bytes, so its result is shown without a scan.
     static std::optional<QByteArray> EncodeData(const QString &selector, QByteArrayView bytes);
     // "from_base64", "from_hex", "from_quoted", "from_url"; any other selector gives no bytes
     // and no error. The text is the editor's text as UTF-8 bytes.

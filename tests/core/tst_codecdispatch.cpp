@@ -1,6 +1,9 @@
 #include "core/CodecDispatch.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
 
 class TestCodecDispatch : public QObject
 {
@@ -9,6 +12,8 @@ class TestCodecDispatch : public QObject
 private slots:
     void encode_data();
     void encode();
+    void encodersWriteAsciiOnly_data();
+    void encodersWriteAsciiOnly();
     void encodeUnknownSelector_data();
     void encodeUnknownSelector();
     void decode_data();
@@ -52,6 +57,51 @@ void TestCodecDispatch::encode()
     const std::optional<QByteArray> result = CodecDispatch::EncodeData(selector, bytes);
     QVERIFY(result.has_value());
     QCOMPARE(*result, text);
+}
+
+// The window shows an encoded result as UTF-8 without reading it again, which holds only while
+// every encoder writes ASCII: every byte value, in runs long enough for the vector paths, in
+// UTF-8 text and in random data.
+void TestCodecDispatch::encodersWriteAsciiOnly_data()
+{
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QByteArray everyByte;
+    for (int round = 0; round < 4; ++round) {
+        for (int c = 0; c < 256; ++c)
+            everyByte += char(255 - c);
+        for (int c = 0; c < 256; ++c)
+            everyByte += QByteArray(17, char(c));
+    }
+    QByteArray random(64 * 1024 + 13, Qt::Uninitialized);
+    QRandomGenerator generator(21);
+    for (char &c : random)
+        c = char(generator.bounded(256));
+    const QByteArray text("Gr\xc3\xbc\xc3\x9f"
+                          "e, \xe4\xbd\xa0\xe5\xa5\xbd \xf0\x9f\x98\x80 =?&/\r\n\t end ");
+
+    for (const char *selector : { "to_base64", "to_hex", "to_quoted", "to_url" }) {
+        const QString name = QString::fromLatin1(selector);
+        QTest::addRow("%s every byte", selector) << name << everyByte;
+        QTest::addRow("%s random", selector) << name << random;
+        QTest::addRow("%s text", selector) << name << text.repeated(100);
+    }
+}
+
+void TestCodecDispatch::encodersWriteAsciiOnly()
+{
+    QFETCH(QString, selector);
+    QFETCH(QByteArray, bytes);
+    const std::optional<QByteArray> result = CodecDispatch::EncodeData(selector, bytes);
+    QVERIFY(result.has_value());
+    QVERIFY(!result->isEmpty());
+    const auto nonAscii
+        = std::find_if(result->cbegin(), result->cend(), [](char c) { return uchar(c) > 0x7F; });
+    QVERIFY2(nonAscii == result->cend(),
+             qPrintable(QStringLiteral("byte %1 at %2")
+                            .arg(uchar(*nonAscii))
+                            .arg(nonAscii - result->cbegin())));
 }
 
 void TestCodecDispatch::encodeUnknownSelector_data()
