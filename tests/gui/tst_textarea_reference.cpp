@@ -599,8 +599,12 @@ private:
         } else {
             QTest::mouseDClick(mArea->viewport(), Qt::LeftButton, modifiers, areaPoint);
             QTest::mouseDClick(mPlain->edit.viewport(), Qt::LeftButton, modifiers, editPoint);
-            // No click that follows is a triple click (see the test's start).
-            QTest::qWait(2 * QApplication::doubleClickInterval());
+            // No click that follows is a triple click (see the test's start): both triple
+            // click timers run out here. (QTest::qWait returns as soon as its time is up,
+            // before it handles the timers that ran out while it slept, and the next click
+            // reaches the area before the events that would stop its timer.)
+            QTest::qSleep(2 * QApplication::doubleClickInterval());
+            QCoreApplication::processEvents();
         }
         return true;
     }
