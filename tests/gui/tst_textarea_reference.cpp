@@ -242,20 +242,23 @@ struct NotYetCompared
 };
 const NotYetCompared kNotYetCompared[] = {
     { Op::Up, false, RightToLeft,
-      "Up and Down in a wrapped right-to-left paragraph do not come back where they left, and "
-      "between lines of both directions they keep a column where Qt's edit keeps an x" },
+      "in a paragraph that runs right to left, or from a line of one direction to a line of "
+      "the other, Up and Down keep the caret's column in cells where Qt's edit keeps its x in "
+      "pixels, and the letters drawn from fallback fonts are not a cell wide" },
     { Op::Down, false, RightToLeft, "as Up" },
     { Op::PageUp, false, RightToLeft, "as Up, a page at a time" },
     { Op::PageDown, false, RightToLeft, "as Down, a page at a time" },
-    { Op::Click, false, RightToLeft,
-      "a wrapped paragraph of mixed directions breaks its rows earlier than Qt's, and the "
-      "boxes of its letters stand a few pixels off Qt's (its width is rounded to whole cells)" },
-    { Op::DoubleClick, false, RightToLeft, "as a click" },
     { Op::Click, true, 0,
       "a click on the right half of a row's last character, where wrapping cuts the line, puts "
       "the caret before that character: Qt's puts it after, at the row's end",
       true },
     { Op::DoubleClick, true, 0, "as a click", true },
+    // Not a matter of rows: Qt's edit joins into one undo step text typed or pasted where the
+    // last insertion ended, even after a click, a paste or a redo in between, keeps a run of
+    // Delete presses apart from the Backspace presses after it, and after some undos puts the
+    // caret elsewhere; the area starts a new step at every caret move, paste and redo, joins
+    // Delete and Backspace presses next to each other, and puts the caret after what an undo
+    // brings back. (Each Enter is an undo step of its own in both.)
     { Op::Undo, false, 0, "undo steps are cut and the caret placed otherwise than in Qt's edit" },
     { Op::Redo, false, 0, "as Undo" },
 };
