@@ -348,7 +348,8 @@ void TextArea::keyPressEvent(QKeyEvent *event)
     } else if (key(QKeySequence::Delete)) {
         deleteSelectionOr(mCaret, mDocument->near(&TextNavigation::nextCluster, mCaret));
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        insertTyped(QByteArray("\n"), Kind::Typing);
+        // A line break is an undo step of its own, as in Qt's text edits.
+        insertTyped(QByteArray("\n"), Kind::Other);
     } else if (event->key() == Qt::Key_Tab
                && !(event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))) {
         insertTyped(QByteArray("\t"), Kind::Typing);

@@ -218,6 +218,11 @@ constexpr int kRowsShown = 150;
 //   nothing on a blank; the area extends it to the character clicked, as after a single click.
 // - Qt's hit test in a letter with two or more combining marks puts the caret after the next
 //   character for a click on the letter's right half; the area puts it after the letter.
+// - End on a row that wrapping cut puts the caret at the row's end, where the next row starts;
+//   the area draws it at the end of the row it was moved along and takes the next Home, End,
+//   Up, Down or page key from that row, so that End does not seem to jump to the next row
+//   and a second End or a Home stays on the row the user sees the caret on. Qt's edit draws
+//   the caret at the next row's start and takes those keys from there.
 // - After the Wrap switch, Qt's edit keeps the caret's x from the rows before it for the next
 //   Up, Down or page key; the area takes the caret's place in the rows shown.
 // - An edit that brings a lone CR and an LF together (Enter after a lone CR, a deletion between
@@ -225,7 +230,7 @@ constexpr int kRowsShown = 150;
 //   each into a paragraph of its own when the text was set. A sequence is compared up to there.
 
 // Where the area still differs from Qt's edit: these steps are not compared on these texts
-// until the rows are mended. Each row: the step, whether only while wrapping, the texts it
+// still. Each row: the step, whether only while wrapping, the texts it
 // differs on (0: every text) and what is wrong.
 struct NotYetCompared
 {
@@ -236,36 +241,27 @@ struct NotYetCompared
     bool atRowBreakOnly = false; // clicks on the last character of a row cut by wrapping only
 };
 const NotYetCompared kNotYetCompared[] = {
-    { Op::End, true, 0,
-      "End on a wrapped row cut inside a word stops one character short of the row's end" },
-    { Op::Home, true, 0,
-      "Home at the start of a wrapped row goes to the start of the line, a row up" },
     { Op::Up, false, RightToLeft,
-      "Up and Down in a wrapped right-to-left paragraph do not come back where they left, and "
-      "between lines of both directions they keep a column where Qt's edit keeps an x" },
+      "in a paragraph that runs right to left, or from a line of one direction to a line of "
+      "the other, Up and Down keep the caret's column in cells where Qt's edit keeps its x in "
+      "pixels, and the letters drawn from fallback fonts are not a cell wide" },
     { Op::Down, false, RightToLeft, "as Up" },
     { Op::PageUp, false, RightToLeft, "as Up, a page at a time" },
     { Op::PageDown, false, RightToLeft, "as Down, a page at a time" },
-    { Op::Click, false, RightToLeft,
-      "a wrapped paragraph of mixed directions breaks its rows earlier than Qt's, and the "
-      "boxes of its letters stand a few pixels off Qt's (its width is rounded to whole cells)" },
-    { Op::DoubleClick, false, RightToLeft, "as a click" },
     { Op::Click, true, 0,
       "a click on the right half of a row's last character, where wrapping cuts the line, puts "
       "the caret before that character: Qt's puts it after, at the row's end",
       true },
     { Op::DoubleClick, true, 0, "as a click", true },
-    // Not a matter of rows: Qt's edit makes an undo step of each Enter and of each run of
-    // Delete or Backspace presses, and puts the caret after the text an undo brings back;
-    // the area groups and places them otherwise.
+    // Not a matter of rows: Qt's edit joins into one undo step text typed or pasted where the
+    // last insertion ended, even after a click, a paste or a redo in between, keeps a run of
+    // Delete presses apart from the Backspace presses after it, and after some undos puts the
+    // caret elsewhere; the area starts a new step at every caret move, paste and redo, joins
+    // Delete and Backspace presses next to each other, and puts the caret after what an undo
+    // brings back. (Each Enter is an undo step of its own in both.)
     { Op::Undo, false, 0, "undo steps are cut and the caret placed otherwise than in Qt's edit" },
     { Op::Redo, false, 0, "as Undo" },
 };
-
-// While wrapping, the area breaks some rows elsewhere than Qt's layout: Qt breaks after any
-// blank (also after a blank that follows a sign) and lets a tab hang past the edge. Until rows
-// are broken as Qt's, steps that depend on rows are not compared where the rows differ.
-constexpr bool kRowStepsComparedWhereRowsDiffer = false;
 
 bool notYetCompared(Op op, bool wrapping, unsigned kinds, bool atRowBreak = false)
 {
@@ -422,8 +418,28 @@ public:
         QCoreApplication::processEvents();
     }
 
-    // Does `step` to both; false when it was left out (see the tables above).
+    // Does `step` to both; false when it was left out (see the tables above). A step that
+    // changes neither the text nor the caret nor the anchor (a paste of nothing, a key bound
+    // to nothing) leaves what both keep for the next Up, Down, Home or End as it was.
     bool apply(const Step &step)
+    {
+        const QByteArray bytes = mArea->bytes();
+        const qsizetype caret = mArea->caretPosition();
+        const qsizetype anchor = mArea->anchorPosition();
+        const bool xFromOtherRows = mXFromOtherRows;
+        const bool caretDrawnAtRowEnd = mCaretDrawnAtRowEnd;
+        if (!applyStep(step))
+            return false;
+        if (step.op != Op::Wrap && step.op != Op::End && mArea->bytes() == bytes
+            && mArea->caretPosition() == caret && mArea->anchorPosition() == anchor) {
+            mXFromOtherRows = xFromOtherRows;
+            mCaretDrawnAtRowEnd = caretDrawnAtRowEnd;
+        }
+        return true;
+    }
+
+private:
+    bool applyStep(const Step &step)
     {
         const unsigned kinds = kindsOf(areaText());
         if (dependsOnRows(step.op) && (kinds & kRowsDifferOn))
@@ -434,11 +450,12 @@ public:
             || step.op == Op::PageUp || step.op == Op::PageDown;
         if (vertical && mXFromOtherRows)
             return false;
+        const bool fromRow = vertical || step.op == Op::Home || step.op == Op::End;
+        if (fromRow && mCaretDrawnAtRowEnd)
+            return false;
         if (step.op != Op::Wrap && !vertical)
             mXFromOtherRows = false;
-        if (dependsOnRows(step.op) && !kRowStepsComparedWhereRowsDiffer && wrapping()
-            && areaRowStarts() != editRowStarts())
-            return false;
+        mCaretDrawnAtRowEnd = false;
         switch (step.op) {
         case Op::Type:
             for (QWidget *widget : { static_cast<QWidget *>(mArea.get()),
@@ -473,9 +490,16 @@ public:
             = key->modifiers | (step.shift ? Qt::ShiftModifier : Qt::NoModifier);
         QTest::keyClick(mArea.get(), key->key, modifiers);
         QTest::keyClick(&mPlain->edit, key->key, modifiers);
+        if (step.op == Op::End) {
+            const QByteArray bytes = mArea->bytes();
+            const qsizetype caret = mArea->caretPosition();
+            mCaretDrawnAtRowEnd = caret < bytes.size() && bytes.at(caret) != '\n'
+                && bytes.at(caret) != '\r';
+        }
         return true;
     }
 
+public:
     // What differs after a step, or nothing.
     QString difference() const
     {
@@ -498,34 +522,6 @@ public:
     }
 
 private:
-    // Where the rows start, as offsets of Qt's edit.
-    QList<int> areaRowStarts() const
-    {
-        QList<int> starts;
-        const QByteArray bytes = mArea->bytes();
-        for (qsizetype at = 0;;) {
-            starts.append(unitsOf(at));
-            const qsizetype end = mArea->rowSpanAt(at).end;
-            if (end >= bytes.size())
-                break;
-            at = bytes.at(end) == '\r' || bytes.at(end) == '\n'
-                ? end + (bytes.mid(end, 2) == "\r\n" ? 2 : 1)
-                : end;
-        }
-        return starts;
-    }
-    QList<int> editRowStarts() const
-    {
-        QList<int> starts;
-        for (QTextBlock block = mPlain->edit.document()->firstBlock(); block.isValid();
-             block = block.next()) {
-            const QTextLayout *layout = block.layout();
-            for (int i = 0; i < qMax(1, layout->lineCount()); ++i)
-                starts.append(block.position() + (i < layout->lineCount() ? layout->lineAt(i).textStart() : 0));
-        }
-        return starts;
-    }
-
     // Ctrl+K is Qt's key to delete to the end of the line only where the platform's keys are
     // those of X11 desktops; where the platform binds it to nothing (the offscreen platform of
     // the tests), the edit is given what its key would do: delete to the end of the line, or
@@ -606,8 +602,12 @@ private:
         } else {
             QTest::mouseDClick(mArea->viewport(), Qt::LeftButton, modifiers, areaPoint);
             QTest::mouseDClick(mPlain->edit.viewport(), Qt::LeftButton, modifiers, editPoint);
-            // No click that follows is a triple click (see the test's start).
-            QTest::qWait(2 * QApplication::doubleClickInterval());
+            // No click that follows is a triple click (see the test's start): both triple
+            // click timers run out here. (QTest::qWait returns as soon as its time is up,
+            // before it handles the timers that ran out while it slept, and the next click
+            // reaches the area before the events that would stop its timer.)
+            QTest::qSleep(2 * QApplication::doubleClickInterval());
+            QCoreApplication::processEvents();
         }
         return true;
     }
@@ -616,6 +616,7 @@ private:
     std::unique_ptr<PlainEdit> mPlain;
     bool mWordSelectedByMouse = false; // a double click since the last single click
     bool mXFromOtherRows = false; // the Wrap switch since the last step that was no Up or Down
+    bool mCaretDrawnAtRowEnd = false; // End put the caret at a break that wrapping made
 };
 
 // Runs `steps` of `sequence` on a new pair: the number of steps done before the first

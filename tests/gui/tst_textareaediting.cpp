@@ -71,6 +71,7 @@ private slots:
     void consecutiveTypingUndoneAsOneStep();
     void deletionsByWordOrLineAreUndoStepsOfTheirOwn_data();
     void deletionsByWordOrLineAreUndoStepsOfTheirOwn();
+    void enterIsAnUndoStepOfItsOwn();
     void redoKeys_data();
     void redoKeys();
     void clipboardKeepsLineEnds_data();
@@ -499,6 +500,25 @@ void TestTextAreaEditing::deletionsByWordOrLineAreUndoStepsOfTheirOwn()
     QTest::keyClick(area.get(), combination.key(), combination.keyboardModifiers());
     QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(area->bytes(), afterUndo);
+}
+
+void TestTextAreaEditing::enterIsAnUndoStepOfItsOwn()
+{
+    // As in Qt's text edits: undo after typing and Enter takes back the line break alone,
+    // and the next undo the letters typed before it.
+    const auto area = focusedArea("ab");
+    QTest::keyClick(area.get(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(area.get(), QStringLiteral("cd"));
+    QTest::keyClick(area.get(), Qt::Key_Return);
+    QTest::keyClicks(area.get(), QStringLiteral("ef"));
+    QCOMPARE(area->bytes(), QByteArray("abcd\nef"));
+    QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->bytes(), QByteArray("abcd\n"));
+    QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->bytes(), QByteArray("abcd"));
+    QCOMPARE(area->caretPosition(), qsizetype(4));
+    QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->bytes(), QByteArray("ab"));
 }
 
 void TestTextAreaEditing::consecutiveTypingUndoneAsOneStep()
