@@ -66,7 +66,7 @@ void LineIndex::reset(const TextStore *text)
     mMarks.assign(1, Mark());
     mLines = 1;
     mScanned = 0;
-    mCachedMark = NoMark;
+    forgetSegments();
 }
 
 void LineIndex::edited(qsizetype position, qsizetype removed, qsizetype added)
@@ -76,7 +76,7 @@ void LineIndex::edited(qsizetype position, qsizetype removed, qsizetype added)
     // a "\r\n" split or joined at either edge.
     if (position > mScanned)
         return;
-    mCachedMark = NoMark;
+    forgetSegments();
     const qsizetype from = std::max<qsizetype>(position - 1, 0);
     const std::size_t first = markOfByte(from);
     const Mark base = mMarks[first];
@@ -100,16 +100,34 @@ void LineIndex::edited(qsizetype position, qsizetype removed, qsizetype added)
     const qsizetype oldLinesAfter = next < mMarks.size() ? mMarks[next].line : mLines;
     const qsizetype oldLines = mLines;
 
+    // The marks of the edited stretch are made anew; those after it stay where they are in
+    // the vector and only shift, so a key in the middle of a huge text neither copies nor
+    // reallocates the marks of the text after it.
     const qsizetype delta = added - removed;
-    std::vector<Mark> after(mMarks.begin() + qsizetype(next), mMarks.end());
-    mMarks.resize(first + 1);
-    mLines = base.line + 1 + startsBefore;
-    forEachLineStart(from, oldEnd + delta, [this](qsizetype start) { found(start); });
-    const qsizetype lineDelta = mLines - oldLinesAfter;
-    for (const Mark &mark : after)
-        mMarks.push_back({ mark.line + lineDelta, mark.byte + delta });
-    if (!after.empty())
-        mLines = oldLines + lineDelta;
+    std::vector<Mark> fresh;
+    Mark last = base;
+    qsizetype lines = base.line + 1 + startsBefore;
+    forEachLineStart(from, oldEnd + delta, [&](qsizetype start) {
+        if (marks(last, lines, start)) {
+            last = { lines, start };
+            fresh.push_back(last);
+        }
+        ++lines;
+    });
+    const auto stretch = mMarks.begin() + qsizetype(first + 1);
+    const auto stale = qsizetype(next - first - 1);
+    if (qsizetype(fresh.size()) == stale) {
+        std::copy(fresh.begin(), fresh.end(), stretch);
+    } else {
+        mMarks.erase(stretch, stretch + stale);
+        mMarks.insert(mMarks.begin() + qsizetype(first + 1), fresh.begin(), fresh.end());
+    }
+    const qsizetype lineDelta = lines - oldLinesAfter;
+    for (std::size_t i = first + 1 + fresh.size(); i < mMarks.size(); ++i) {
+        mMarks[i].line += lineDelta;
+        mMarks[i].byte += delta;
+    }
+    mLines = oldLines + lineDelta;
     mScanned += delta;
 }
 
@@ -192,7 +210,7 @@ void LineIndex::scanTo(qsizetype position) const
     const qsizetype to = std::min(size, std::max(position, mScanned + ScanChunk));
     forEachLineStart(mScanned, to, [this](qsizetype start) { found(start); });
     mScanned = to;
-    mCachedMark = NoMark;
+    forgetSegments();
 }
 
 void LineIndex::scanToLine(qsizetype line) const
@@ -202,10 +220,14 @@ void LineIndex::scanToLine(qsizetype line) const
         scanTo(mScanned + ScanChunk);
 }
 
+bool LineIndex::marks(const Mark &last, qsizetype line, qsizetype start)
+{
+    return line - last.line >= MarkLines || start - last.byte >= MarkBytes;
+}
+
 void LineIndex::found(qsizetype start) const
 {
-    const Mark &last = mMarks.back();
-    if (mLines - last.line >= MarkLines || start - last.byte >= MarkBytes)
+    if (marks(mMarks.back(), mLines, start))
         mMarks.push_back({ mLines, start });
     ++mLines;
 }
@@ -221,15 +243,26 @@ qsizetype LineIndex::startsAfter(const Mark &mark, qsizetype end) const
 
 const std::vector<qsizetype> &LineIndex::segment(std::size_t index) const
 {
-    if (mCachedMark == index)
-        return mCachedStarts;
+    // The segment asked for goes first; the other one kept is the one asked for before it.
+    if (mCached[0].mark == index)
+        return mCached[0].starts;
+    std::swap(mCached[0], mCached[1]);
+    if (mCached[0].mark == index)
+        return mCached[0].starts;
+    Segment &cached = mCached[0];
     const Mark &mark = mMarks[index];
     const qsizetype limit = index + 1 < mMarks.size() ? mMarks[index + 1].byte - 1 : mScanned;
-    mCachedStarts.assign(1, mark.byte);
+    cached.starts.assign(1, mark.byte);
     forEachLineStart(mark.byte, std::min(limit, mark.byte + MarkBytes - 1),
-                     [this](qsizetype start) { mCachedStarts.push_back(start); });
-    mCachedMark = index;
-    return mCachedStarts;
+                     [&cached](qsizetype start) { cached.starts.push_back(start); });
+    cached.mark = index;
+    return cached.starts;
+}
+
+void LineIndex::forgetSegments() const
+{
+    for (Segment &cached : mCached)
+        cached.mark = NoMark;
 }
 
 std::size_t LineIndex::markOfLine(qsizetype line) const

@@ -56,12 +56,17 @@ private:
     void scanTo(qsizetype position) const;
     // Scans on until `line` and the start of the line after it are known, or the text ends.
     void scanToLine(qsizetype line) const;
+    // Whether line `line`, starting at byte `start`, gets a mark: the mark `last` before it is
+    // far enough behind.
+    static bool marks(const Mark &last, qsizetype line, qsizetype start);
     // Counts a line start found by a scan, marking it when the last mark is far enough behind.
     void found(qsizetype start) const;
     // Number of line starts in (mark.byte, end], scanning no further than a mark reaches.
     qsizetype startsAfter(const Mark &mark, qsizetype end) const;
     // The starts of the lines from mark `index` up to the next mark.
     const std::vector<qsizetype> &segment(std::size_t index) const;
+    // The starts kept from segment() no longer hold: the marks or the text changed.
+    void forgetSegments() const;
     std::size_t markOfLine(qsizetype line) const;
     std::size_t markOfByte(qsizetype position) const;
 
@@ -71,8 +76,13 @@ private:
     mutable std::vector<Mark> mMarks { Mark() };
     mutable qsizetype mLines = 1;
     mutable qsizetype mScanned = 0;
-    // The last segment asked for, as views ask for neighbouring lines one after another.
-    mutable std::size_t mCachedMark = NoMark;
-    mutable std::vector<qsizetype> mCachedStarts;
+    // The last two segments asked for, as views ask for neighbouring lines one after another:
+    // lines on screen that straddle a mark are read from both sides of it on every pass.
     static constexpr std::size_t NoMark = std::size_t(-1);
+    struct Segment
+    {
+        std::size_t mark = NoMark;
+        std::vector<qsizetype> starts;
+    };
+    mutable Segment mCached[2];
 };
